@@ -1,0 +1,188 @@
+#include "program_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+// Each wait for the program gives up after this long, so that a program
+// waiting for an answer that never comes fails its test instead of hanging.
+static constexpr int STEP_TIMEOUT_MS = 20000;
+
+struct Child {
+    pid_t pid;
+    int in;
+    int out;
+    int err;
+};
+
+static Child start(const std::string& path, const std::string& dir)
+{
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+        throw std::runtime_error("pipe failed");
+    signal(SIGPIPE, SIG_IGN);
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            close(fd);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    fcntl(in[1], F_SETFL, O_NONBLOCK);
+    return Child{pid, in[1], out[0], err[0]};
+}
+
+static int finish(Child* child, bool timed_out)
+{
+    if (child->in >= 0)
+        close(child->in);
+    if (timed_out)
+        kill(child->pid, SIGKILL);
+    int status = 0;
+    waitpid(child->pid, &status, 0);
+    close(child->out);
+    close(child->err);
+    if (timed_out)
+        return -1;
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+// Moves data between the pipes until both output pipes are closed, or, when
+// wanted_out is given, until standard output ends with it.  pending is
+// written to standard input as the program takes it.  Returns false on a
+// time-out.
+static bool pump(Child* child, ProgramResult* result, std::string* pending, bool close_in_when_sent,
+                 const std::string* wanted_out)
+{
+    for (;;) {
+        if (wanted_out != nullptr && result->out.size() >= wanted_out->size() &&
+            result->out.compare(result->out.size() - wanted_out->size(), wanted_out->size(), *wanted_out) == 0)
+            return true;
+        if (child->in >= 0 && pending->empty() && close_in_when_sent) {
+            close(child->in);
+            child->in = -1;
+        }
+        pollfd fds[3];
+        int count = 0;
+        if (child->out >= 0)
+            fds[count++] = {child->out, POLLIN, 0};
+        if (child->err >= 0)
+            fds[count++] = {child->err, POLLIN, 0};
+        if (count == 0)
+            return wanted_out == nullptr;
+        if (child->in >= 0 && !pending->empty())
+            fds[count++] = {child->in, POLLOUT, 0};
+        int ready = poll(fds, count, STEP_TIMEOUT_MS);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        for (int i = 0; i < count; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            if (fds[i].fd == child->in) {
+                ssize_t n = write(child->in, pending->data(), pending->size());
+                if (n > 0)
+                    pending->erase(0, n);
+                else if (n < 0 && errno != EAGAIN)
+                    pending->clear();  // the program has closed its input
+                continue;
+            }
+            char buffer[65536];
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            bool is_out = fds[i].fd == child->out;
+            if (n > 0) {
+                (is_out ? result->out : result->err).append(buffer, n);
+            } else {
+                close(fds[i].fd);
+                (is_out ? child->out : child->err) = -1;
+            }
+        }
+    }
+}
+
+ProgramResult program_run(const std::string& path, const std::string& dir, const std::string& input)
+{
+    Child child = start(path, dir);
+    ProgramResult result{"", "", 0};
+    std::string pending = input;
+    bool done = pump(&child, &result, &pending, true, nullptr);
+    result.status = finish(&child, !done);
+    return result;
+}
+
+ProgramResult program_run_dialogue(const std::string& path, const std::string& dir,
+                                   const std::vector<DialogueStep>& steps)
+{
+    Child child = start(path, dir);
+    ProgramResult result{"", "", 0};
+    std::string pending;
+    for (const DialogueStep& step : steps) {
+        if (!pump(&child, &result, &pending, false, &step.prompt)) {
+            result.status = finish(&child, true);
+            return result;
+        }
+        pending = step.answer;
+    }
+    bool done = pump(&child, &result, &pending, true, nullptr);
+    result.status = finish(&child, !done);
+    return result;
+}
+
+ScratchDir::ScratchDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    path = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/coeftest.XXXXXX";
+    if (mkdtemp(path.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+void file_write(const std::string& path, const std::string& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string file_read(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool file_exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}

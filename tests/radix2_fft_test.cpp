@@ -1,0 +1,218 @@
+#include "radix2_fft.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Every test starts from the engine's state at program start.
+class Radix2Fft : public ::testing::Test {
+protected:
+    void SetUp() override { radix2_fft_release(); }
+    void TearDown() override { radix2_fft_release(); }
+};
+
+std::vector<ComplexSample> real_input(std::initializer_list<double> values)
+{
+    std::vector<ComplexSample> data;
+    for (double v : values)
+        data.push_back({v, 0.0});
+    return data;
+}
+
+// Equal to the bit: tells -0.0 from 0.0 and compares NaNs by their bits.
+bool same_bits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void expect_exact(const std::vector<ComplexSample>& got, const std::vector<ComplexSample>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(same_bits(got[k].re, want[k].re)) << got[k].re << " want " << want[k].re;
+        EXPECT_TRUE(same_bits(got[k].im, want[k].im)) << got[k].im << " want " << want[k].im;
+    }
+}
+
+// The cosine that the W array holds for pi/2: cos of the rounded angle.
+const double COS_HALF_PI = std::cos(4.0 * std::atan(1.0) / 2.0);
+
+TEST_F(Radix2Fft, SmallTransformsGiveTheirExactBits)
+{
+    struct Case {
+        const char* name;
+        int stage_count;
+        std::vector<ComplexSample> input;
+        std::vector<ComplexSample> output;
+    };
+    const Case cases[] = {
+        {"two points", 1, real_input({1, 2}), {{3, 0}, {-1, 0}}},
+        // X[1].re is the double next above -2: the factor for pi/2 has a
+        // cosine of about 6.1e-17, not 0.
+        {"four real points", 2, real_input({1, 2, 3, 0}),
+         {{6, 0}, {-0x1.fffffffffffffp+0, -2}, {2, 0}, {-2, 2}}},
+        {"shifted impulse", 2, real_input({0, 1, 0, 0}),
+         {{1, 0}, {COS_HALF_PI, -1}, {-1, 0}, {-COS_HALF_PI, 1}}},
+        {"imaginary parts take part", 1, {{0, 1}, {0, 2}}, {{0, 3}, {0, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ComplexSample> data = c.input;
+        radix2_fft(data.data(), c.stage_count);
+        expect_exact(data, c.output);
+    }
+    EXPECT_GT(COS_HALF_PI, 6.1e-17);
+    EXPECT_LT(COS_HALF_PI, 6.2e-17);
+}
+
+TEST_F(Radix2Fft, ImpulseAndAllOnesAreExactForEveryLength)
+{
+    for (int m = 1; m <= RADIX2_MAX_STAGE_COUNT; ++m) {
+        SCOPED_TRACE(m);
+        int n = 1 << m;
+        std::vector<ComplexSample> impulse(n, ComplexSample{0.0, 0.0});
+        impulse[0].re = 1.0;
+        radix2_fft(impulse.data(), m);
+        expect_exact(impulse, std::vector<ComplexSample>(n, ComplexSample{1.0, 0.0}));
+
+        std::vector<ComplexSample> ones(n, ComplexSample{1.0, 0.0});
+        radix2_fft(ones.data(), m);
+        std::vector<ComplexSample> want(n, ComplexSample{0.0, 0.0});
+        want[0].re = n;
+        expect_exact(ones, want);
+    }
+}
+
+TEST_F(Radix2Fft, StageCountZeroLeavesTheArrayAndReleasesTheWArray)
+{
+    std::vector<ComplexSample> data = {{-0.0, std::nan("")}, {7, 8}};
+    radix2_fft(data.data(), 3 - 3);
+    expect_exact(data, {{-0.0, std::nan("")}, {7, 8}});
+    EXPECT_EQ(radix2_fft_cache().builds, 0);
+
+    std::vector<ComplexSample> eight(8, ComplexSample{1, 0});
+    radix2_fft(eight.data(), 3);
+    ASSERT_EQ(radix2_fft_cache().stage_count, 3);
+    radix2_fft(data.data(), 0);
+    Radix2Cache cache = radix2_fft_cache();
+    EXPECT_EQ(cache.stage_count, 0);
+    EXPECT_EQ(cache.point_count, 1);
+    EXPECT_EQ(cache.w_array, nullptr);
+    expect_exact(data, {{-0.0, std::nan("")}, {7, 8}});
+}
+
+TEST_F(Radix2Fft, KeepsTheWArrayForOneStageCountAndRebuildsForAnother)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<ComplexSample> input(64);
+    for (ComplexSample& x : input)
+        x = {value(random), value(random)};
+
+    std::vector<ComplexSample> first = input;
+    radix2_fft(first.data(), 6);
+    std::vector<ComplexSample> second = input;
+    radix2_fft(second.data(), 6);
+    expect_exact(second, first);
+    Radix2Cache cache = radix2_fft_cache();
+    EXPECT_EQ(cache.builds, 1);
+    EXPECT_EQ(cache.point_count, 64);
+    EXPECT_EQ(cache.w_count, 31);
+
+    radix2_fft(second.data(), 5);
+    cache = radix2_fft_cache();
+    EXPECT_EQ(cache.builds, 2);
+    EXPECT_EQ(cache.stage_count, 5);
+    EXPECT_EQ(cache.w_count, 15);
+
+    radix2_fft(second.data(), 1);  // N = 2: an empty W array is no failure
+    EXPECT_EQ(radix2_fft_cache().w_count, 0);
+}
+
+TEST_F(Radix2Fft, WArrayHoldsEachFactorFromItsOwnAngle)
+{
+    std::vector<ComplexSample> data(8, ComplexSample{0, 0});
+    radix2_fft(data.data(), 3);
+    Radix2Cache cache = radix2_fft_cache();
+    ASSERT_EQ(cache.w_count, 3);
+    double delta = 4.0 * std::atan(1.0) / 4.0;
+    for (int r = 1; r <= 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_TRUE(same_bits(cache.w_array[r - 1].re, std::cos(r * delta)));
+        EXPECT_TRUE(same_bits(cache.w_array[r - 1].im, -std::sin(r * delta)));
+    }
+    EXPECT_NE(cache.w_array[1].re, 0.0);  // pi/2 is not replaced by an exact 0
+}
+
+TEST_F(Radix2Fft, TouchesNothingBeyondItsPoints)
+{
+    const ComplexSample GUARD = {-123.25, std::nan("7")};
+    for (int m = 0; m <= 5; ++m) {
+        SCOPED_TRACE(m);
+        int n = 1 << m;
+        std::vector<ComplexSample> data(n + 5, GUARD);
+        for (int k = 0; k < n; ++k)
+            data[k] = {1.0 * k, -0.5 * k};
+        radix2_fft(data.data(), m);
+        expect_exact(std::vector<ComplexSample>(data.begin() + n, data.end()),
+                     std::vector<ComplexSample>(5, GUARD));
+    }
+}
+
+// Independent reference: the defining sum in long double, with each twiddle
+// angle reduced to n*k mod N before it is evaluated.
+std::vector<std::complex<long double>> reference_dft(const std::vector<ComplexSample>& x)
+{
+    const long double PI = 3.141592653589793238462643383279502884L;
+    size_t n = x.size();
+    std::vector<std::complex<long double>> result(n);
+    for (size_t k = 0; k < n; ++k) {
+        std::complex<long double> sum = 0;
+        for (size_t j = 0; j < n; ++j) {
+            long double angle = -2.0L * PI * static_cast<long double>((j * k) % n) / n;
+            sum += std::complex<long double>(x[j].re, x[j].im) *
+                   std::complex<long double>(std::cos(angle), std::sin(angle));
+        }
+        result[k] = sum;
+    }
+    return result;
+}
+
+TEST_F(Radix2Fft, AgreesWithTheDefiningSumWithinTheRoundingBound)
+{
+    // The forward error of a radix-2 FFT in the 2-norm is at most
+    // log2(N)*eta/(1 - log2(N)*eta), with eta = mu + gamma4*(sqrt 2 + mu),
+    // mu the twiddle error (here half an ulp, u) and gamma4 = 4u/(1-4u):
+    // eta is about 6.7u = 3.4 eps.
+    std::mt19937_64 random(2024);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (int m = 1; m <= 11; ++m) {
+        SCOPED_TRACE(m);
+        int n = 1 << m;
+        std::vector<ComplexSample> data(n);
+        for (ComplexSample& x : data)
+            x = {value(random), value(random)};
+        std::vector<std::complex<long double>> want = reference_dft(data);
+        radix2_fft(data.data(), m);
+        long double error = 0;
+        long double norm = 0;
+        for (int k = 0; k < n; ++k) {
+            error += std::norm(std::complex<long double>(data[k].re, data[k].im) - want[k]);
+            norm += std::norm(want[k]);
+        }
+        double relative_error = static_cast<double>(std::sqrt(error / norm));
+        double eta = 3.4 * DBL_EPSILON;
+        double bound = m * eta / (1 - m * eta);
+        EXPECT_LE(relative_error, bound);
+    }
+}
+
+}  // namespace

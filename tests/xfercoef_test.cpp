@@ -1,0 +1,268 @@
+// End-to-end runs of the built xfercoef: standard input in; standard output,
+// error stream, exit status and every file compared to the byte.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+
+namespace {
+
+const std::string CLEAR = "\x1b[2J\x1b[H";
+const std::string BANNER =
+    "______Transfer Function Coefficient Generator for BLKCONV.ASM_____\n"
+    "This program converts regular FIR tap coefficients into coeff.\n"
+    "for BLKCONV.ASM.  After querying for the size of the FFTs to be \n"
+    "done in BLKCONV.ASM, this program reads the FIR coefficients from\n"
+    "a file, adds zeros to pad them to the FFT length, performs a\n"
+    "FFT on them and saves the real and imaginary results in files.\n"
+    "\nVersion 1.0, 9-JUN-91\n"
+    "_______________________________________________________________\n";
+const std::string TAP_PROMPT = "\nEnter the name of the file of FIR coeffiecients: ";
+const std::string SIZE_PROMPT = "\nEnter the size of the FFTs to be done: ";
+const std::string REAL_PROMPT = "\nEnter the output filename for real coefficients: ";
+const std::string IMAG_PROMPT = "\nEnter the output filename for imaginary coefficients: ";
+const std::string START = CLEAR + BANNER + TAP_PROMPT;
+
+std::string counts(int tap_count)
+{
+    return "\n    " + std::to_string(tap_count) + " FIR filter coefficients have been read in." +
+           "\n    The suggested FFT size is " + std::to_string(3 * tap_count) + " points for " +
+           std::to_string(tap_count) + " taps.\n";
+}
+
+// Everything a run shows up to the size prompt, and a whole successful run.
+std::string until_size(int tap_count)
+{
+    return START + counts(tap_count) + SIZE_PROMPT;
+}
+std::string whole_run(int tap_count)
+{
+    return until_size(tap_count) + REAL_PROMPT + IMAG_PROMPT + "\n";
+}
+
+std::string repeat(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+const std::string ZERO = " 0.00000000000000e+000\r\n";
+
+// A written line by the C library's own "%22.14e", its exponent widened to
+// three digits: an independent rendering for values of a few digits.
+std::string printf_line(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.14e", value);
+    std::string field = text;
+    size_t exponent = field.find_first_of("+-", 1) + 1;
+    if (field.size() - exponent == 2)
+        field = field.substr(0, exponent) + "0" + field.substr(exponent);
+    return std::string(22 - field.size(), ' ') + field + "\r\n";
+}
+
+struct File {
+    std::string name;
+    std::string bytes;
+};
+
+struct Case {
+    const char* name;
+    std::vector<File> given;  // files in the working directory before the run
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+    std::vector<File> expected;         // files after the run, to the byte
+    std::vector<std::string> absent;    // files that must not exist
+};
+
+void run_case(const Case& c)
+{
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    for (const File& f : c.given)
+        file_write(dir / f.name, f.bytes);
+    ProgramResult result = program_run(XFERCOEF_PATH, dir.path, c.input);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    for (const File& f : c.expected) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(file_exists(dir / f.name));
+        EXPECT_EQ(file_read(dir / f.name), f.bytes);
+    }
+    for (const std::string& name : c.absent)
+        EXPECT_FALSE(file_exists(dir / name)) << name;
+}
+
+// [1, 2, 3] padded to 4: X = [6, -1.9999999999999998 - 2i, 2, -2 + 2i].
+const File TAPS3 = {"taps.txt", "1.0\r\n2.0\r\n3.0\r\n"};
+const std::string RE3 =
+    " 6.00000000000000e+000\r\n-2.00000000000000e+000\r\n 2.00000000000000e+000\r\n-2.00000000000000e+000\r\n";
+const std::string IM3 =
+    " 0.00000000000000e+000\r\n-2.00000000000000e+000\r\n 0.00000000000000e+000\r\n 2.00000000000000e+000\r\n";
+
+TEST(Xfercoef, ConvertsTapFiles)
+{
+    std::string long_name(40, 'r');
+    const Case cases[] = {
+        {"answers typed ahead on one line", {TAPS3}, "taps.txt 4 re.txt im.txt\n",
+         whole_run(3), "", 0, {{"re.txt", RE3}, {"im.txt", IM3}}, {}},
+        {"answers on lines of their own, empty lines skipped", {TAPS3}, "\n\ntaps.txt\n\n 4\n\nre.txt\n\t\nim.txt\n",
+         whole_run(3), "", 0, {{"re.txt", RE3}, {"im.txt", IM3}}, {}},
+        {"lone LF, no final LF", {{"taps.txt", "1\n2\n3"}}, "taps.txt 4 re.txt im.txt",
+         whole_run(3), "", 0, {{"re.txt", RE3}, {"im.txt", IM3}}, {}},
+        {"size followed by a word", {TAPS3}, "taps.txt 4re.txt im.txt\n",
+         whole_run(3), "", 0, {{"re.txt", RE3}, {"im.txt", IM3}}, {}},
+        {"empty tap file and size 1", {{"taps.txt", ""}}, "taps.txt 1 re.txt im.txt\n",
+         whole_run(0), "", 0, {{"re.txt", ZERO}, {"im.txt", ZERO}}, {}},
+        {"size 2 transforms two points", {{"taps.txt", "1\n"}}, "taps.txt 2 re.txt im.txt\n",
+         whole_run(1), "", 0,
+         {{"re.txt", " 1.00000000000000e+000\r\n 1.00000000000000e+000\r\n"}, {"im.txt", ZERO + ZERO}}, {}},
+        {"same name for both outputs keeps the imaginary parts", {TAPS3}, "taps.txt 4 out.txt out.txt\n",
+         whole_run(3), "", 0, {{"out.txt", IM3}}, {}},
+        {"existing output file is emptied", {TAPS3, {"re.txt", repeat("old\n", 100)}},
+         "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0, {{"re.txt", RE3}}, {}},
+        {"names longer than 25 characters are taken in full", {TAPS3},
+         "taps.txt 4 " + long_name + " im.txt\n", whole_run(3), "", 0, {{long_name, RE3}}, {}},
+        {"Ctrl-Z ends the tap file", {{"taps.txt", "1\r\n2\r\n3\r\n\x1a" "garbage\r\n"}},
+         "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0, {{"re.txt", RE3}}, {}},
+        {"text after a number is ignored", {{"taps.txt", "1.0D+00 one\n2,0\n  3e\n"}},
+         "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0, {{"re.txt", RE3}}, {}},
+        {"a 300-character line is two taps", {{"taps.txt", std::string(249, ' ') + "12345678901" + std::string(40, ' ') + "\n"}},
+         "taps.txt 3 re.txt im.txt\n", whole_run(2), "", 0,
+         {{"re.txt", printf_line(123456.0 + 78901.0) + printf_line(123456.0 - 78901.0) + ZERO}}, {}},
+        {"a sum beyond the range of doubles", {{"taps.txt", "1.7e308\n1.7e308\n"}},
+         "taps.txt 3 re.txt im.txt\n", whole_run(2), "", 0,
+         {{"re.txt", "                   inf\r\n" + ZERO + ZERO}, {"im.txt", repeat(ZERO, 3)}}, {}},
+        {"a negative sum beyond the range", {{"taps.txt", "-1.7e308\n-1.7e308\n"}},
+         "taps.txt 3 re.txt im.txt\n", whole_run(2), "", 0,
+         {{"re.txt", "                  -inf\r\n" + ZERO + ZERO}}, {}},
+        {"underflowing tap becomes zero", {{"taps.txt", "1e-400\n"}}, "taps.txt 2 re.txt im.txt\n",
+         whole_run(1), "", 0, {{"re.txt", ZERO + ZERO}}, {}},
+        {"3 x 11000 suggested in full", {{"taps.txt", repeat("0\n", 11000)}}, "taps.txt 16384 re.txt im.txt\n",
+         whole_run(11000), "", 0, {{"re.txt", repeat(ZERO, 16384)}}, {}},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Xfercoef, LeavesEntriesBeyondThePowerOfTwoAsLoaded)
+{
+    // 80 taps 1..80 at size 100: entries 0..63 are transformed, 64..79 keep
+    // their taps, 80..99 stay zero.
+    std::string taps;
+    for (int j = 1; j <= 80; ++j)
+        taps += std::to_string(j) + "\n";
+    ScratchDir dir;
+    file_write(dir / "taps.txt", taps);
+    ProgramResult result = program_run(XFERCOEF_PATH, dir.path, "taps.txt 100 re.txt im.txt\n");
+    EXPECT_EQ(result.out, whole_run(80));
+    EXPECT_EQ(result.status, 0);
+    std::string re = file_read(dir / "re.txt");
+    std::string im = file_read(dir / "im.txt");
+    ASSERT_EQ(re.size(), 100u * 24);
+    ASSERT_EQ(im.size(), 100u * 24);
+    EXPECT_EQ(re.substr(0, 24), printf_line(64 * 65 / 2));  // X[0]: the sum of taps 1..64
+    for (int j = 64; j < 100; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(re.substr(24 * j, 24), j < 80 ? printf_line(j + 1) : ZERO);
+        EXPECT_EQ(im.substr(24 * j, 24), ZERO);
+    }
+}
+
+TEST(Xfercoef, EndsWithAMessageAndStatusOne)
+{
+    const std::string empty_line_taps = "1.0\n2.0\n\n4.0\n";
+    const Case cases[] = {
+        {"tap file missing", {}, "nosuch.txt 4 re.txt im.txt\n", START,
+         "Error opening nosuch.txt\n", 1, {}, {"re.txt"}},
+        {"tap file is a directory", {}, ". 4 re.txt im.txt\n", START, "Error opening .\n", 1, {}, {}},
+        {"third line empty", {{"taps.txt", empty_line_taps}}, "taps.txt 8 re.txt im.txt\n", START,
+         "Error: floating point number not found in taps.txt\n       line 3:\n\n", 1, {}, {"re.txt"}},
+        {"last line a word without LF", {{"taps.txt", "1\nabc"}}, "taps.txt 8\n", START,
+         "Error: floating point number not found in taps.txt\n       line 2:abc\n", 1, {}, {}},
+        {"second piece of a long line", {{"taps.txt", "1\n" + std::string(255, '5') + " x\n"}}, "taps.txt 8\n", START,
+         "Error: floating point number not found in taps.txt\n       line 3: x\n\n", 1, {}, {}},
+        {"tap beyond the range of doubles", {{"taps.txt", "1\n-1e999\r\n"}}, "taps.txt 8\n", START,
+         "Error: floating point number out of range in taps.txt\n       line 2:-1e999\n\n", 1, {}, {}},
+        {"tap file of 32768 lines", {{"taps.txt", repeat("0\n", 32768)}}, "taps.txt 8\n", START,
+         "Error: taps.txt has more than 32767 lines\n", 1, {}, {}},
+        {"tap file of 32767 lines and the largest size", {{"taps.txt", repeat("0\n", 32767)}}, "taps.txt 32767\n",
+         until_size(32767), "Error: Number of Taps must be less than the FFT size", 1, {}, {}},
+        {"size equal to the tap count", {TAPS3}, "taps.txt 3 re.txt im.txt\n", until_size(3),
+         "Error: Number of Taps must be less than the FFT size", 1, {}, {"re.txt", "im.txt"}},
+        {"size below the tap count", {TAPS3}, "taps.txt 2 re.txt im.txt\n", until_size(3),
+         "Error: Number of Taps must be less than the FFT size", 1, {}, {"re.txt"}},
+        {"size zero for no taps", {{"taps.txt", ""}}, "taps.txt 0 re.txt im.txt\n", until_size(0),
+         "Error: Number of Taps must be less than the FFT size", 1, {}, {"re.txt"}},
+        {"negative size", {TAPS3}, "taps.txt -4\n", until_size(3),
+         "Error: Number of Taps must be less than the FFT size", 1, {}, {}},
+        {"size below the count range", {TAPS3}, "taps.txt -40000\n", until_size(3),
+         "Error: Number of Taps must be less than the FFT size", 1, {}, {}},
+        {"size not a number", {TAPS3}, "taps.txt four re.txt\n", until_size(3),
+         "Error: the FFT size must be a whole number\n", 1, {}, {"re.txt"}},
+        {"size above the count range", {TAPS3}, "taps.txt 32768 re.txt im.txt\n", until_size(3),
+         "Error: the FFT size must be at most 32767\n", 1, {}, {"re.txt"}},
+        {"size far above the count range", {TAPS3}, "taps.txt 99999999999999999999999 re.txt\n", until_size(3),
+         "Error: the FFT size must be at most 32767\n", 1, {}, {}},
+        {"input ends at the tap prompt", {}, "", START, "Error: unexpected end of input\n", 1, {}, {}},
+        {"input ends at the size prompt", {TAPS3}, "taps.txt\n\n", until_size(3),
+         "Error: unexpected end of input\n", 1, {}, {}},
+        {"input ends at the real prompt", {TAPS3}, "taps.txt 4", until_size(3) + REAL_PROMPT,
+         "Error: unexpected end of input\n", 1, {}, {}},
+        {"input ends at the imaginary prompt", {TAPS3}, "taps.txt 4 re.txt\n",
+         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error: unexpected end of input\n", 1,
+         {{"re.txt", RE3}}, {}},
+        {"real file cannot be created", {TAPS3}, "taps.txt 4 nodir/re.txt im.txt\n",
+         until_size(3) + REAL_PROMPT, "Error opening nodir/re.txt\n", 1, {}, {"im.txt"}},
+        {"imaginary file cannot be created", {TAPS3}, "taps.txt 4 re.txt nodir/im.txt\n",
+         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error opening nodir/im.txt\n", 1, {{"re.txt", RE3}}, {}},
+        {"real file on a full device", {TAPS3}, "taps.txt 4 /dev/full im.txt\n",
+         until_size(3) + REAL_PROMPT, "Error writing /dev/full\n", 1, {}, {"im.txt"}},
+        {"imaginary file on a full device", {TAPS3}, "taps.txt 4 re.txt /dev/full\n",
+         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error writing /dev/full\n", 1, {{"re.txt", RE3}}, {}},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Xfercoef, WritesAnUndefinedResultAsNan)
+{
+    // Four taps near the largest double at size 8: X[0] overflows to inf and
+    // X[4] is inf - inf, a NaN that the hardware makes negative.
+    ScratchDir dir;
+    file_write(dir / "taps.txt", repeat("1.7e308\n", 4));
+    ProgramResult result = program_run(XFERCOEF_PATH, dir.path, "taps.txt 8 re.txt im.txt\n");
+    EXPECT_EQ(result.status, 0);
+    std::string re = file_read(dir / "re.txt");
+    ASSERT_EQ(re.size(), 8u * 24);
+    EXPECT_EQ(re.substr(0, 24), "                   inf\r\n");
+    EXPECT_EQ(re.substr(4 * 24, 24), "                   nan\r\n");
+}
+
+TEST(Xfercoef, ShowsEachPromptBeforeWaitingForItsAnswer)
+{
+    ScratchDir dir;
+    file_write(dir / TAPS3.name, TAPS3.bytes);
+    ProgramResult result = program_run_dialogue(XFERCOEF_PATH, dir.path,
+                                                {{START, "taps.txt\n"},
+                                                 {until_size(3), "4\n"},
+                                                 {until_size(3) + REAL_PROMPT, "re.txt\n"},
+                                                 {until_size(3) + REAL_PROMPT + IMAG_PROMPT, "im.txt\n"}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, whole_run(3));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(file_read(dir / "re.txt"), RE3);
+    EXPECT_EQ(file_read(dir / "im.txt"), IM3);
+}
+
+}  // namespace

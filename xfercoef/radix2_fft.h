@@ -1,0 +1,43 @@
+// The radix-2 transform engine: an in-place, unscaled, forward complex FFT
+// of 2^m samples by decimation in frequency, then a bit-reversal reordering,
+// so that the results come out in natural order.
+//
+// The engine keeps one cache for the whole run: the W array of twiddle
+// factors e^(-i*r*2*pi/N), r = 1 .. N/2-1, built for one stage count and
+// reused while calls bring that stage count.  A call with another stage
+// count releases it and builds a new one; sines and cosines are computed only
+// then.  The cache is process-wide and unguarded (the programs have one
+// thread); radix2_fft_cache shows it and radix2_fft_release empties it.
+#pragma once
+
+// Largest stage count the engine serves: N = 16384 keeps every index it
+// forms (below 1.5*N) within the signed 16-bit counts of the data model.
+constexpr int RADIX2_MAX_STAGE_COUNT = 14;
+
+struct ComplexSample {
+    double re;
+    double im;
+};
+
+// Transforms data[0 .. 2^stage_count - 1] in place: on return data[k] holds
+// the sum over n of x[n]*e^(-2*pi*i*n*k/N).  Elements from 2^stage_count on
+// are neither read nor written; stage count 0 leaves the array unchanged
+// (and releases a held W array).  The caller guarantees 0 <= stage_count <=
+// RADIX2_MAX_STAGE_COUNT and the array's length.  When the W array cannot be
+// allocated it writes "\nUnable to allocate complex W array\n" to standard
+// output and ends the program with status 1, before any element changed.
+void radix2_fft(ComplexSample* data, int stage_count);
+
+struct Radix2Cache {
+    int stage_count;       // 0: no W array is held
+    int point_count;       // 2^stage_count
+    int w_count;           // entries in the W array: point_count/2 - 1, or 0
+    const ComplexSample* w_array;
+    long builds;           // W arrays built since program start
+};
+
+// A view of the engine's cache, for tests and diagnostics.
+Radix2Cache radix2_fft_cache();
+
+// Releases the W array and returns the engine to its starting state.
+void radix2_fft_release();
