@@ -3,43 +3,27 @@
 // two output names, zero-pads the taps to the FFT size, transforms them in
 // place and writes the real and the imaginary parts to the two files.
 //
-// Only this dialogue prints and ends the program.  Every failure writes one
-// message and ends with status 1 through std::exit, which writes out and
-// closes every open C stream, so output files never lose what was written.
+// Only the dialogue prints and ends the program (the transform engine's
+// allocation failure aside).  Every failure writes one message and ends with
+// status 1 through console_fail; output files open then keep what was
+// written to them.
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "coef_file.h"
-#include "console_answer.h"
+#include "console.h"
 #include "radix2_fft.h"
 
 // Counts of the data model are signed 16-bit: the tap file may have at most
 // 32767 lines and the FFT size be at most 32767.
 static constexpr int MAX_COUNT = 32767;
 
-[[noreturn]] static void fail(const char* format, ...)
-{
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    std::exit(1);
-}
-
-static void read_name(std::string* name)
-{
-    if (!answer_read_word(stdin, name))
-        fail("Error: unexpected end of input\n");
-}
-
 static void show_banner()
 {
-    std::printf("%c%c%c%c", 27, 91, 50, 74);
-    std::printf("%c%c%c", 27, 91, 72);
+    console_clear_screen();
     std::printf("______Transfer Function Coefficient Generator for BLKCONV.ASM_____\n");
     std::printf("This program converts regular FIR tap coefficients into coeff.\n");
     std::printf("for BLKCONV.ASM.  After querying for the size of the FFTs to be \n");
@@ -60,20 +44,20 @@ static int count_taps(CoefReader* tap_file, const char* tap_name)
     for (;;) {
         CoefReadResult read = coef_read_line(tap_file, line);
         if (read == COEF_READ_ERROR)
-            fail("Error reading %s\n", tap_name);
+            console_fail("Error reading %s\n", tap_name);
         if (read == COEF_READ_END)
             return tap_count;
         if (tap_count == MAX_COUNT)
-            fail("Error: %s has more than %d lines\n", tap_name, MAX_COUNT);
+            console_fail("Error: %s has more than %d lines\n", tap_name, MAX_COUNT);
         ++tap_count;
         double value;
         if (coef_parse_line(line, &value) != 1) {
             std::fprintf(stderr, "Error: floating point number not found in %s\n", tap_name);
-            fail("       line %d:%s\n", tap_count, line);
+            console_fail("       line %d:%s\n", tap_count, line);
         }
         if (std::isinf(value)) {
             std::fprintf(stderr, "Error: floating point number out of range in %s\n", tap_name);
-            fail("       line %d:%s\n", tap_count, line);
+            console_fail("       line %d:%s\n", tap_count, line);
         }
     }
 }
@@ -87,7 +71,7 @@ static void load_taps(CoefReader* tap_file, const char* tap_name, ComplexSample*
     for (int j = 0; j < tap_count; ++j) {
         double value;
         if (coef_read_line(tap_file, line) != COEF_READ_LINE || coef_parse_line(line, &value) != 1)
-            fail("Error reading %s\n", tap_name);
+            console_fail("Error reading %s\n", tap_name);
         data[j].re = value;
     }
 }
@@ -107,15 +91,15 @@ static void write_part(const char* prompt, const ComplexSample* data, int fft_si
 {
     std::string name;
     std::printf("%s", prompt);
-    read_name(&name);
+    console_read_name(&name);
     CoefWriter* file = coef_create(name.c_str());
     if (file == nullptr)
-        fail("Error opening %s\n", name.c_str());
+        console_fail("Error opening %s\n", name.c_str());
     bool written = true;
     for (int j = 0; j < fft_size && written; ++j)
         written = coef_write_value(file, imaginary ? data[j].im : data[j].re);
     if (!coef_close(file) || !written)
-        fail("Error writing %s\n", name.c_str());
+        console_fail("Error writing %s\n", name.c_str());
 }
 
 int main()
@@ -124,10 +108,10 @@ int main()
 
     std::string tap_name;
     std::printf("\nEnter the name of the file of FIR coeffiecients: ");
-    read_name(&tap_name);
+    console_read_name(&tap_name);
     CoefReader* tap_file = coef_open(tap_name.c_str());
     if (tap_file == nullptr)
-        fail("Error opening %s\n", tap_name.c_str());
+        console_fail("Error opening %s\n", tap_name.c_str());
 
     int tap_count = count_taps(tap_file, tap_name.c_str());
     coef_rewind(tap_file);
@@ -137,18 +121,18 @@ int main()
 
     std::printf("\nEnter the size of the FFTs to be done: ");
     long long size_answer = 0;
-    switch (answer_read_whole_number(stdin, &size_answer)) {
-    case ANSWER_END:
-        fail("Error: unexpected end of input\n");
-    case ANSWER_NOT_A_NUMBER:
-        fail("Error: the FFT size must be a whole number\n");
-    case ANSWER_NUMBER:
+    switch (console_read_whole_number(stdin, &size_answer)) {
+    case CONSOLE_END:
+        console_fail("Error: unexpected end of input\n");
+    case CONSOLE_NOT_A_NUMBER:
+        console_fail("Error: the FFT size must be a whole number\n");
+    case CONSOLE_NUMBER:
         break;
     }
     if (size_answer > MAX_COUNT)
-        fail("Error: the FFT size must be at most %d\n", MAX_COUNT);
+        console_fail("Error: the FFT size must be at most %d\n", MAX_COUNT);
     if (size_answer <= tap_count)
-        fail("Error: Number of Taps must be less than the FFT size");
+        console_fail("Error: Number of Taps must be less than the FFT size");
     int fft_size = static_cast<int>(size_answer);
 
     // calloc gives all-zero bits, which are +0.0 in every part: the padding.

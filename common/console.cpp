@@ -1,4 +1,22 @@
-#include "console_answer.h"
+#include "console.h"
+
+#include <cstdarg>
+#include <cstdlib>
+
+void console_clear_screen()
+{
+    std::printf("%c%c%c%c", 27, 91, 50, 74);
+    std::printf("%c%c%c", 27, 91, 72);
+}
+
+void console_fail(const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::exit(1);
+}
 
 // White space as the C library's isspace sees it in the "C" locale.
 static bool is_white_space(int c)
@@ -16,7 +34,7 @@ static int skip_white_space(std::FILE* in)
     return c;
 }
 
-bool answer_read_word(std::FILE* in, std::string* word)
+bool console_read_word(std::FILE* in, std::string* word)
 {
     int c = skip_white_space(in);
     if (c == EOF)
@@ -31,11 +49,17 @@ bool answer_read_word(std::FILE* in, std::string* word)
     return true;
 }
 
-AnswerNumberResult answer_read_whole_number(std::FILE* in, long long* value)
+void console_read_name(std::string* name)
+{
+    if (!console_read_word(stdin, name))
+        console_fail("Error: unexpected end of input\n");
+}
+
+ConsoleNumberResult console_read_whole_number(std::FILE* in, long long* value)
 {
     int c = skip_white_space(in);
     if (c == EOF)
-        return ANSWER_END;
+        return CONSOLE_END;
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
@@ -44,17 +68,17 @@ AnswerNumberResult answer_read_whole_number(std::FILE* in, long long* value)
     if (c < '0' || c > '9') {
         if (c != EOF)
             std::ungetc(c, in);
-        return ANSWER_NOT_A_NUMBER;
+        return CONSOLE_NOT_A_NUMBER;
     }
     long long number = 0;
     while (c >= '0' && c <= '9') {
         number = number * 10 + (c - '0');
-        if (number > ANSWER_NUMBER_CLAMP)
-            number = ANSWER_NUMBER_CLAMP;
+        if (number > CONSOLE_NUMBER_CLAMP)
+            number = CONSOLE_NUMBER_CLAMP;
         c = std::getc(in);
     }
     if (c != EOF)
         std::ungetc(c, in);
     *value = negative ? -number : number;
-    return ANSWER_NUMBER;
+    return CONSOLE_NUMBER;
 }

@@ -1,4 +1,4 @@
-#include "console_answer.h"
+#include "console.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ std::string rest(std::FILE* in)
     return text;
 }
 
-TEST(AnswerReadWord, SkipsWhiteSpaceAndLeavesTheRestOfTheLine)
+TEST(ConsoleReadWord, SkipsWhiteSpaceAndLeavesTheRestOfTheLine)
 {
     struct Case {
         const char* input;
@@ -46,53 +46,53 @@ TEST(AnswerReadWord, SkipsWhiteSpaceAndLeavesTheRestOfTheLine)
         SCOPED_TRACE(c.input);
         std::FILE* in = input(c.input);
         std::string word;
-        EXPECT_EQ(answer_read_word(in, &word), c.found);
+        EXPECT_EQ(console_read_word(in, &word), c.found);
         EXPECT_EQ(word, c.word);
         EXPECT_EQ(rest(in), c.rest);
         std::fclose(in);
     }
 }
 
-TEST(AnswerReadWord, TakesWordsOfAnyLength)
+TEST(ConsoleReadWord, TakesWordsOfAnyLength)
 {
     std::string long_name(10000, 'n');
     std::FILE* in = input(long_name + " next");
     std::string word;
-    EXPECT_TRUE(answer_read_word(in, &word));
+    EXPECT_TRUE(console_read_word(in, &word));
     EXPECT_EQ(word, long_name);
     std::fclose(in);
 }
 
-TEST(AnswerReadWholeNumber, StopsAtTheFirstCharacterThatCannotContinueIt)
+TEST(ConsoleReadWholeNumber, StopsAtTheFirstCharacterThatCannotContinueIt)
 {
     struct Case {
         const char* input;
-        AnswerNumberResult result;
+        ConsoleNumberResult result;
         long long value;
         const char* rest;
     };
     const Case cases[] = {
         // input              result               value    left in the input
-        {"64\n", ANSWER_NUMBER, 64, "\n"},
-        {"\n\n  1024 re im", ANSWER_NUMBER, 1024, " re im"},
-        {"64abc", ANSWER_NUMBER, 64, "abc"},
-        {"-7 x", ANSWER_NUMBER, -7, " x"},
-        {"+12", ANSWER_NUMBER, 12, ""},
-        {"007", ANSWER_NUMBER, 7, ""},
-        {"32768", ANSWER_NUMBER, 32768, ""},
-        {"99999999999999999999999", ANSWER_NUMBER, ANSWER_NUMBER_CLAMP, ""},
-        {"-99999999999999999999999", ANSWER_NUMBER, -ANSWER_NUMBER_CLAMP, ""},
-        {"abc", ANSWER_NOT_A_NUMBER, 0, "abc"},
-        {"-x", ANSWER_NOT_A_NUMBER, 0, "x"},
-        {"+", ANSWER_NOT_A_NUMBER, 0, ""},
-        {"", ANSWER_END, 0, ""},
-        {" \n ", ANSWER_END, 0, ""},
+        {"64\n", CONSOLE_NUMBER, 64, "\n"},
+        {"\n\n  1024 re im", CONSOLE_NUMBER, 1024, " re im"},
+        {"64abc", CONSOLE_NUMBER, 64, "abc"},
+        {"-7 x", CONSOLE_NUMBER, -7, " x"},
+        {"+12", CONSOLE_NUMBER, 12, ""},
+        {"007", CONSOLE_NUMBER, 7, ""},
+        {"32768", CONSOLE_NUMBER, 32768, ""},
+        {"99999999999999999999999", CONSOLE_NUMBER, CONSOLE_NUMBER_CLAMP, ""},
+        {"-99999999999999999999999", CONSOLE_NUMBER, -CONSOLE_NUMBER_CLAMP, ""},
+        {"abc", CONSOLE_NOT_A_NUMBER, 0, "abc"},
+        {"-x", CONSOLE_NOT_A_NUMBER, 0, "x"},
+        {"+", CONSOLE_NOT_A_NUMBER, 0, ""},
+        {"", CONSOLE_END, 0, ""},
+        {" \n ", CONSOLE_END, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         std::FILE* in = input(c.input);
         long long value = 0;
-        EXPECT_EQ(answer_read_whole_number(in, &value), c.result);
+        EXPECT_EQ(console_read_whole_number(in, &value), c.result);
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(rest(in), c.rest);
         std::fclose(in);

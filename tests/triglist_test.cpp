@@ -1,0 +1,179 @@
+// End-to-end runs of the built triglist: standard input in; standard output,
+// error stream, exit status and both tables compared to the byte.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+
+namespace {
+
+const std::string CLEAR = "\x1b[2J\x1b[H";
+const std::string BANNER =
+    "\n\t \t\t    TRIGLIST \n"
+    "\t Cosine and Sine Table generator for QUADBFLY.ASM \n"
+    "\nThis program generates the cosine and sine tables for the fast\n"
+    "FFT program QUADBFLY.ASM on the TESSARO-7.  The length of the FFTs\n"
+    "can be any power of four equal or greater than 64.  This program is\n"
+    "configured to generate tables for FFTs as long as 16384.\n\n";
+const std::string LENGTH_PROMPT = "\n Enter the FFT length (max 16384): ";
+const std::string COSINE_PROMPT = "\n Name of Cosine table to be created: ";
+const std::string SINE_PROMPT = " Name of Sine table to be created: ";
+const std::string THINKING = "\n\n\t    Thinking . . .";
+const std::string THINKING_HARD = "\n\n\t    Thinking hard . . .";
+const std::string DONE = "\n    Done!\n\n";
+
+const std::string START = CLEAR + BANNER + LENGTH_PROMPT;
+const std::string ASKED = START + COSINE_PROMPT + SINE_PROMPT;
+
+std::string expected_table(const char* name)
+{
+    return file_read(std::string(TEST_DATA_DIR) + "/" + name);
+}
+
+struct File {
+    std::string name;
+    std::string bytes;
+};
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+    std::vector<File> expected;       // files after the run, to the byte
+    std::vector<std::string> absent;  // files that must not exist
+};
+
+void run_case(const Case& c)
+{
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    mkdir((dir / "sub").c_str(), 0755);
+    ProgramResult result = program_run(TRIGLIST_PATH, dir.path, c.input);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    for (const File& f : c.expected) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(file_exists(dir / f.name));
+        EXPECT_EQ(file_read(dir / f.name), f.bytes);
+    }
+    for (const std::string& name : c.absent)
+        EXPECT_FALSE(file_exists(dir / name)) << name;
+}
+
+TEST(Triglist, WritesBothTables)
+{
+    const std::string cos64 = expected_table("cos64.txt");
+    const std::string sin64 = expected_table("sin64.txt");
+    const std::string long_name(60, 'c');
+    const Case cases[] = {
+        {"length 64, answers on their own lines", "64\ncos64\nsin64\n", ASKED + THINKING + DONE, "", 0,
+         {{"cos64", cos64}, {"sin64", sin64}}, {}},
+        {"answers typed ahead on one line", "64 cos64 sin64\n", ASKED + THINKING + DONE, "", 0,
+         {{"cos64", cos64}, {"sin64", sin64}}, {}},
+        {"empty lines are skipped", "\n\n64\n\n\ncos64\n \t\nsin64\n", ASKED + THINKING + DONE, "", 0,
+         {{"cos64", cos64}, {"sin64", sin64}}, {}},
+        {"64abc: abc answers the Cosine prompt", "64abc sin64\n", ASKED + THINKING + DONE, "", 0,
+         {{"abc", cos64}, {"sin64", sin64}}, {}},
+        {"names as paths, taken as typed", "64 sub/cos64 ./sub/sin64\n", ASKED + THINKING + DONE, "", 0,
+         {{"sub/cos64", cos64}, {"sub/sin64", sin64}}, {"sub/cos64.txt"}},
+        {"long names taken in full", "64 " + long_name + " s\n", ASKED + THINKING + DONE, "", 0,
+         {{long_name, cos64}}, {}},
+        {"length 1 leaves both tables empty", "1 c s\n", ASKED + THINKING + DONE, "", 0,
+         {{"c", ""}, {"s", ""}}, {}},
+        {"length 3 leaves both tables empty", "3 c s\n", ASKED + THINKING + DONE, "", 0,
+         {{"c", ""}, {"s", ""}}, {}},
+        {"a negative length leaves both tables empty", "-64 c s\n", ASKED + THINKING + DONE, "", 0,
+         {{"c", ""}, {"s", ""}}, {}},
+        {"the smallest count", "-32768 c s\n", ASKED + THINKING + DONE, "", 0, {{"c", ""}}, {}},
+        {"length 1024 thinks", "1024 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}},
+        {"length 1025 thinks hard", "1025 c s\n", ASKED + THINKING_HARD + DONE, "", 0, {}, {}},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Triglist, ComputesLengthsTheBannerCallsInvalid)
+{
+    struct Case {
+        int length;
+        size_t lines;
+        const std::string& message;
+    };
+    const Case cases[] = {
+        {66, 48, THINKING},
+        {100, 75, THINKING},
+        {16384, 3 * 4096, THINKING_HARD},
+        {32767, 3 * 8191, THINKING_HARD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        ScratchDir dir;
+        ProgramResult result = program_run(TRIGLIST_PATH, dir.path, std::to_string(c.length) + " c s\n");
+        EXPECT_EQ(result.out, ASKED + c.message + DONE);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        std::string cosines = file_read(dir / "c");
+        std::string sines = file_read(dir / "s");
+        EXPECT_EQ(cosines.size(), 24 * c.lines);
+        EXPECT_EQ(sines.size(), 24 * c.lines);
+        // Position 0 comes first in every table.
+        EXPECT_EQ(cosines.substr(0, 72),
+                  " 1.00000000000000e+000\r\n 1.00000000000000e+000\r\n 1.00000000000000e+000\r\n");
+        EXPECT_EQ(sines.substr(0, 72),
+                  " 0.00000000000000e+000\r\n 0.00000000000000e+000\r\n 0.00000000000000e+000\r\n");
+    }
+}
+
+TEST(Triglist, EndsWithAMessageAndStatusOne)
+{
+    const Case cases[] = {
+        {"length not a number", "sixty-four c s\n", START, "Error: the FFT length must be a whole number\n", 1,
+         {}, {"c", "s", "sixty-four"}},
+        {"length above the count range", "32768 c s\n", START,
+         "Error: the FFT length must be from -32768 to 32767\n", 1, {}, {"c", "s"}},
+        {"length below the count range", "-32769 c s\n", START,
+         "Error: the FFT length must be from -32768 to 32767\n", 1, {}, {"c", "s"}},
+        {"length 0", "0 c s\n", START, "Error: the FFT length must not be 0\n", 1, {}, {"c", "s"}},
+        {"input ends at the length prompt", "", START, "Error: unexpected end of input\n", 1, {}, {}},
+        {"input ends at the Cosine prompt", "64\n", START + COSINE_PROMPT, "Error: unexpected end of input\n", 1,
+         {}, {}},
+        {"input ends at the Sine prompt: an empty Cosine table stays", "64 c\n", ASKED,
+         "Error: unexpected end of input\n", 1, {{"c", ""}}, {}},
+        {"Cosine table cannot be created", "64 nodir/c s\n", START + COSINE_PROMPT, "Error opening nodir/c\n", 1,
+         {}, {"s"}},
+        {"Sine table cannot be created", "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {{"c", ""}}, {}},
+        {"both names the same", "64 t t\n", ASKED,
+         "Error: the Cosine table and the Sine table must be different files\n", 1, {{"t", ""}}, {}},
+        {"both names one file, spelt apart", "64 t ./sub/../t\n", ASKED,
+         "Error: the Cosine table and the Sine table must be different files\n", 1, {{"t", ""}}, {}},
+        {"Cosine table on a full device", "64 /dev/full s\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
+         {}, {}},
+        {"Sine table on a full device", "64 c /dev/full\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
+         {{"c", expected_table("cos64.txt")}}, {}},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Triglist, ShowsEachPromptBeforeWaitingForItsAnswer)
+{
+    ScratchDir dir;
+    ProgramResult result = program_run_dialogue(
+        TRIGLIST_PATH, dir.path,
+        {{START, "64\n"}, {START + COSINE_PROMPT, "cos64\n"}, {ASKED, "sin64\n"}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, ASKED + THINKING + DONE);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(file_read(dir / "cos64"), expected_table("cos64.txt"));
+    EXPECT_EQ(file_read(dir / "sin64"), expected_table("sin64.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "twiddle_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "coef_file.h"
+#include "program_run.h"
+
+namespace {
+
+std::vector<int> positions(int count)
+{
+    const std::int16_t* table = position_table();
+    return std::vector<int>(table, table + count);
+}
+
+// j with its bits reversed: the positions for a power-of-two count.
+int bit_reversed(int j, int bits)
+{
+    int r = 0;
+    for (int b = 0; b < bits; ++b)
+        r |= ((j >> b) & 1) << (bits - 1 - b);
+    return r;
+}
+
+TEST(FillPositionTable, CountsWithTheReversedCarry)
+{
+    struct Case {
+        int nq;
+        std::vector<int> entries;
+    };
+    const Case cases[] = {
+        {1, {0}},
+        {2, {0, 1}},
+        {4, {0, 2, 1, 3}},
+        {16, {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15}},
+        // Weights 12, 6, 3, 1 instead of powers of two: a cycle of 16.
+        {25, {0, 12, 6, 18, 3, 15, 9, 21, 1, 13, 7, 19, 4, 16, 10, 22, 0, 12, 6, 18, 3, 15, 9, 21, 1}},
+        // Weights 8, 4, 2, 1 (N = 68).
+        {17, {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nq);
+        fill_position_table(c.nq);
+        EXPECT_EQ(positions(c.nq), c.entries);
+    }
+}
+
+TEST(FillPositionTable, ReversesTwelveBitsForTheLongestConfiguredLength)
+{
+    fill_position_table(MAX_FFT_LENGTH / 4);
+    const std::int16_t* table = position_table();
+    for (int j = 0; j < MAX_FFT_LENGTH / 4; ++j)
+        ASSERT_EQ(table[j], bit_reversed(j, 12)) << j;
+}
+
+TEST(FillPositionTable, StaysWithinTheTableForTheLargestCount)
+{
+    // N = 32767 gives nq = 8191; every entry lies in 0 .. nq-1 and nothing
+    // past entry nq-1 is written.
+    fill_position_table(8191);
+    const std::int16_t* table = position_table();
+    for (int j = 0; j < 8191; ++j)
+        ASSERT_TRUE(table[j] >= 0 && table[j] < 8191) << j;
+    for (int j = 8191; j < MAX_FFT_LENGTH; ++j)
+        ASSERT_EQ(table[j], 0) << j;
+
+    // A count of zero or below fills nothing.
+    std::vector<int> before = positions(16);
+    fill_position_table(0);
+    fill_position_table(-1);
+    EXPECT_EQ(positions(16), before);
+}
+
+struct Tables {
+    std::string cosines;
+    std::string sines;
+};
+
+Tables write_tables(int n)
+{
+    ScratchDir dir;
+    CoefWriter* cosine_table = coef_create((dir / "cos.txt").c_str());
+    CoefWriter* sine_table = coef_create((dir / "sin.txt").c_str());
+    EXPECT_TRUE(cosine_table != nullptr && sine_table != nullptr);
+    write_twiddle_tables(n, 4.0 * std::atan(1.0), cosine_table, sine_table);
+    EXPECT_TRUE(coef_close(cosine_table));
+    EXPECT_TRUE(coef_close(sine_table));
+    return Tables{file_read(dir / "cos.txt"), file_read(dir / "sin.txt")};
+}
+
+std::string line(const std::string& table, int number)
+{
+    return table.substr(24 * (number - 1), 24);
+}
+
+const std::string ONE = " 1.00000000000000e+000\r\n";
+const std::string ZERO = " 0.00000000000000e+000\r\n";
+
+TEST(WriteTwiddleTables, WritesThreeLinesPerPositionInTheirOrder)
+{
+    struct Expected {
+        int line;
+        const char* cosine;
+        const char* sine;
+    };
+    struct Case {
+        int n;
+        int lines;
+        std::vector<Expected> expected;
+    };
+    const Case cases[] = {
+        {4, 3, {{1, " 1.00000000000000e+000\r\n", " 0.00000000000000e+000\r\n"},
+                {3, " 1.00000000000000e+000\r\n", " 0.00000000000000e+000\r\n"}}},
+        // Position 1 is r = 8: pi/4, then 3pi/4, then pi/2, whose cosine is
+        // computed, not replaced by 0.
+        {64, 48, {{3, " 1.00000000000000e+000\r\n", " 0.00000000000000e+000\r\n"},
+                  {4, " 7.07106781186548e-001\r\n", " 7.07106781186547e-001\r\n"},
+                  {5, "-7.07106781186547e-001\r\n", " 7.07106781186548e-001\r\n"},
+                  {6, " 6.12323399573677e-017\r\n", " 1.00000000000000e+000\r\n"},
+                  {7, " 9.23879532511287e-001\r\n", " 3.82683432365090e-001\r\n"},
+                  {8, " 3.82683432365090e-001\r\n", " 9.23879532511287e-001\r\n"}}},
+        // Not a multiple of four: the positions of 64 with theta = 2pi/66.
+        {66, 48, {{4, " 7.23734038105070e-001\r\n", " 6.90079011482112e-001\r\n"}}},
+        // nq = 25: position 1 is r = 12, and from position 16 on the
+        // positions start again at 0.
+        {100, 75, {{4, " 7.28968627421412e-001\r\n", nullptr},
+                   {49, " 1.00000000000000e+000\r\n", " 0.00000000000000e+000\r\n"},
+                   {52, " 7.28968627421412e-001\r\n", nullptr}}},
+        {3, 0, {}},
+        {1, 0, {}},
+        {-7, 0, {}},
+        {-32768, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        Tables tables = write_tables(c.n);
+        ASSERT_EQ(tables.cosines.size(), 24u * c.lines);
+        ASSERT_EQ(tables.sines.size(), 24u * c.lines);
+        for (const Expected& e : c.expected) {
+            SCOPED_TRACE(e.line);
+            EXPECT_EQ(line(tables.cosines, e.line), e.cosine);
+            if (e.sine != nullptr) {
+                EXPECT_EQ(line(tables.sines, e.line), e.sine);
+            }
+        }
+    }
+}
+
+}  // namespace

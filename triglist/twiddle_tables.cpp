@@ -1,0 +1,48 @@
+#include "twiddle_tables.h"
+
+#include <cmath>
+
+static std::int16_t positions[MAX_FFT_LENGTH];
+
+void fill_position_table(int nq)
+{
+    // k runs one above the position it stands for; a carry that takes off
+    // every weight ends at c == 0 (then k is 1), which the test c != 0 needs
+    // to stop.
+    int k = 1;
+    for (int i = 1; i <= nq; ++i) {
+        positions[i - 1] = static_cast<std::int16_t>(k - 1);
+        int c = nq / 2;
+        while (c < k && c != 0) {
+            k -= c;
+            c /= 2;
+        }
+        k += c;
+    }
+}
+
+const std::int16_t* position_table()
+{
+    return positions;
+}
+
+void write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table)
+{
+    int nq = n / 4;
+    fill_position_table(nq);
+    double theta = (pi * 2.0) / n;
+    double double_step = theta * 2.0;
+    double triple_step = theta * 3.0;
+    // Within a row group the triple step comes before the double step.
+    const double steps[3] = {theta, triple_step, double_step};
+    for (int j = 0; j < nq; ++j) {
+        double r = positions[j];
+        for (double step : steps) {
+            double angle = r * step;
+            double cosine = std::cos(angle);
+            double sine = std::sin(angle);
+            coef_write_value(cosine_table, cosine);
+            coef_write_value(sine_table, sine);
+        }
+    }
+}
