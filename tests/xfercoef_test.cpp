@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <cstdio>
 #include <string>
@@ -146,6 +151,8 @@ TEST(Xfercoef, ConvertsTapFiles)
         {"a negative sum beyond the range", {{"taps.txt", "-1.7e308\n-1.7e308\n"}},
          "taps.txt 3 re.txt im.txt\n", whole_run(2), "", 0,
          {{"re.txt", "                  -inf\r\n" + ZERO + ZERO}}, {}},
+        {"a zero byte ends the line for the number rule", {{"taps.txt", std::string("1\0 junk\n2\n3\n", 12)}},
+         "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0, {{"re.txt", RE3}}, {}},
         {"underflowing tap becomes zero", {{"taps.txt", "1e-400\n"}}, "taps.txt 2 re.txt im.txt\n",
          whole_run(1), "", 0, {{"re.txt", ZERO + ZERO}}, {}},
         {"3 x 11000 suggested in full", {{"taps.txt", repeat("0\n", 11000)}}, "taps.txt 16384 re.txt im.txt\n",
@@ -247,6 +254,26 @@ TEST(Xfercoef, WritesAnUndefinedResultAsNan)
     ASSERT_EQ(re.size(), 8u * 24);
     EXPECT_EQ(re.substr(0, 24), "                   inf\r\n");
     EXPECT_EQ(re.substr(4 * 24, 24), "                   nan\r\n");
+}
+
+TEST(Xfercoef, ReportsATapFileThatCannotBeReadTwice)
+{
+    // A pipe passes the counting pass but cannot be rewound for loading.
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir / "taps.fifo").c_str(), 0600), 0);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        int fd = open((dir / "taps.fifo").c_str(), O_WRONLY);
+        _exit(fd >= 0 && write(fd, "1\n2\n", 4) == 4 ? 0 : 1);
+    }
+    ProgramResult result = program_run(XFERCOEF_PATH, dir.path, "taps.fifo 4 re.txt im.txt\n");
+    int writer_status = 0;
+    waitpid(writer, &writer_status, 0);
+    EXPECT_EQ(result.out, until_size(2));
+    EXPECT_EQ(result.err, "Error reading taps.fifo\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(file_exists(dir / "re.txt"));
 }
 
 TEST(Xfercoef, ShowsEachPromptBeforeWaitingForItsAnswer)
