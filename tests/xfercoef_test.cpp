@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "reference_line.h"
 
 namespace {
 
@@ -59,19 +60,6 @@ std::string repeat(const std::string& text, int times)
 }
 
 const std::string ZERO = " 0.00000000000000e+000\r\n";
-
-// A written line by the C library's own "%22.14e", its exponent widened to
-// three digits: an independent rendering for values of a few digits.
-std::string printf_line(double value)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.14e", value);
-    std::string field = text;
-    size_t exponent = field.find_first_of("+-", 1) + 1;
-    if (field.size() - exponent == 2)
-        field = field.substr(0, exponent) + "0" + field.substr(exponent);
-    return std::string(22 - field.size(), ' ') + field + "\r\n";
-}
 
 struct File {
     std::string name;
@@ -144,7 +132,7 @@ TEST(Xfercoef, ConvertsTapFiles)
          "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0, {{"re.txt", RE3}}, {}},
         {"a 300-character line is two taps", {{"taps.txt", std::string(249, ' ') + "12345678901" + std::string(40, ' ') + "\n"}},
          "taps.txt 3 re.txt im.txt\n", whole_run(2), "", 0,
-         {{"re.txt", printf_line(123456.0 + 78901.0) + printf_line(123456.0 - 78901.0) + ZERO}}, {}},
+         {{"re.txt", reference_line(123456.0 + 78901.0) + reference_line(123456.0 - 78901.0) + ZERO}}, {}},
         {"a sum beyond the range of doubles", {{"taps.txt", "1.7e308\n1.7e308\n"}},
          "taps.txt 3 re.txt im.txt\n", whole_run(2), "", 0,
          {{"re.txt", "                   inf\r\n" + ZERO + ZERO}, {"im.txt", repeat(ZERO, 3)}}, {}},
@@ -178,10 +166,10 @@ TEST(Xfercoef, LeavesEntriesBeyondThePowerOfTwoAsLoaded)
     std::string im = file_read(dir / "im.txt");
     ASSERT_EQ(re.size(), 100u * 24);
     ASSERT_EQ(im.size(), 100u * 24);
-    EXPECT_EQ(re.substr(0, 24), printf_line(64 * 65 / 2));  // X[0]: the sum of taps 1..64
+    EXPECT_EQ(re.substr(0, 24), reference_line(64 * 65 / 2));  // X[0]: the sum of taps 1..64
     for (int j = 64; j < 100; ++j) {
         SCOPED_TRACE(j);
-        EXPECT_EQ(re.substr(24 * j, 24), j < 80 ? printf_line(j + 1) : ZERO);
+        EXPECT_EQ(re.substr(24 * j, 24), j < 80 ? reference_line(j + 1) : ZERO);
         EXPECT_EQ(im.substr(24 * j, 24), ZERO);
     }
 }

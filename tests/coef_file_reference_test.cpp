@@ -1,0 +1,192 @@
+// The value-line writer and the number rule against the C library: the
+// writer against snprintf("%.14e"), the number rule against strtod applied to
+// exactly the text that a regular expression of the rule's grammar accepts.
+
+#include <gtest/gtest.h>
+#include <regex.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "coef_file.h"
+#include "figures.h"
+#include "reference_line.h"
+
+namespace {
+
+double from_bits(std::uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::uint64_t to_bits(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Doubles from every binade, with the values where rounding to 15 digits is
+// hardest: decimal halves at the 15th digit and their neighbours.
+std::vector<double> writer_values()
+{
+    std::mt19937_64 random(15);
+    std::vector<double> values = {0.0, -0.0, DBL_MAX, -DBL_MAX, DBL_MIN, 0x1p-1074, -0x1p-1074};
+    // Uniform bit patterns: every binade equally often.
+    while (values.size() < 400000) {
+        double v = from_bits(random());
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    // Subnormals.
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(from_bits((random() & 0x800fffffffffffffULL)));
+    // Powers of ten and their neighbours.
+    for (int e = -323; e <= 308; ++e) {
+        double p = std::strtod(("1e" + std::to_string(e)).c_str(), nullptr);
+        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, INFINITY), -p})
+            values.push_back(v);
+    }
+    // d.dddddddddddddd5 x 10^e: a half at the 15th digit, which no double
+    // holds exactly except small integers; the nearest doubles lie just
+    // above or below it.
+    std::uniform_int_distribution<int> exponent(-307, 307);
+    std::uniform_int_distribution<int> digit(0, 9);
+    char text[64];
+    while (values.size() < 1100000) {
+        std::string digits(1, static_cast<char>('1' + digit(random) % 9));
+        for (int i = 0; i < 14; ++i)
+            digits.push_back(static_cast<char>('0' + digit(random)));
+        std::snprintf(text, sizeof text, "%c.%s5e%d", digits[0], digits.c_str() + 1, exponent(random));
+        double v = std::strtod(text, nullptr);
+        values.push_back(v);
+        values.push_back(-std::nextafter(v, 0.0));
+        values.push_back(std::nextafter(v, INFINITY));
+    }
+    // Exact halves: integers of 16 digits ending in 5.
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(1000000000000005.0 + 10.0 * static_cast<double>(random() % 899999999999999ULL));
+    return values;
+}
+
+TEST(CoefRenderLineReference, MatchesTheCLibraryForAMillionValues)
+{
+    std::vector<double> values = writer_values();
+    ASSERT_GE(values.size(), 1000000u);
+    size_t mismatches = 0;
+    char line[COEF_LINE_BYTES];
+    for (double v : values) {
+        coef_render_line(v, line);
+        std::string want = reference_line(v);
+        if (std::string(line, COEF_LINE_BYTES) != want) {
+            if (++mismatches <= 10)
+                ADD_FAILURE() << std::hexfloat << v << ": got " << std::string(line, COEF_LINE_BYTES)
+                              << " want " << want;
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    figures_record("value-line writer: %zu doubles rendered, %zu differ from snprintf(\"%%.14e\")",
+                   values.size(), mismatches);
+}
+
+// Strings of the number rule's grammar and its near misses.
+std::string random_line(std::mt19937_64& random)
+{
+    auto pick = [&](int n) { return static_cast<int>(random() % n); };
+    auto digits = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s.push_back(static_cast<char>('0' + pick(10)));
+        return s;
+    };
+    static const char* const WHITE = " \t\n\v\f\r";
+    static const char* const NEAR_MISSES[] = {
+        "0x1A", "0X1p3", "inf", "INF", "nan", "NaN(1)", "infinity", "1d5", "1D+03", "+", "-", ".", "+.", "-.",
+        ".e5", "- 1", "+ .5", "e5", "E-3", "1e", "1e+", "1e-", "1E+x", "1,5", "--1", "+-1", "0x", "1.2.3",
+        "1e5e5", "\x1a" "1", "#1", "",
+    };
+    std::string line;
+    for (int n = pick(4); n > 0; --n)
+        line.push_back(WHITE[pick(6)]);
+    if (pick(8) == 0) {
+        line += NEAR_MISSES[pick(sizeof NEAR_MISSES / sizeof NEAR_MISSES[0])];
+    } else {
+        int sign = pick(3);
+        if (sign > 0)
+            line.push_back(sign == 1 ? '+' : '-');
+        int length_kind = pick(10);
+        int integer_digits = length_kind == 0 ? pick(120) : pick(8);
+        if (pick(6) == 0)
+            line += std::string(pick(30), '0');  // leading zeros
+        line += digits(integer_digits);
+        if (pick(2) == 0) {
+            line.push_back('.');
+            line += digits(length_kind == 1 ? pick(120) : pick(20));
+        }
+        if (pick(2) == 0) {
+            line.push_back(pick(2) ? 'e' : 'E');
+            int exponent_sign = pick(3);
+            if (exponent_sign > 0)
+                line.push_back(exponent_sign == 1 ? '+' : '-');
+            int exponent_kind = pick(10);
+            line += digits(exponent_kind == 0 ? pick(3) : exponent_kind == 1 ? 3 + pick(8) : 1 + pick(3));
+        }
+    }
+    static const char* const TAILS[] = {"", "", "", "\n", "\r\n", " word", "x", "d+3", "e", ".", "5", "\r2.5"};
+    line += TAILS[pick(sizeof TAILS / sizeof TAILS[0])];
+    return line.substr(0, COEF_LINE_MAX);
+}
+
+TEST(CoefParseLineReference, MatchesStrtodOnTheAcceptedTextForAMillionLines)
+{
+    // The rule as a POSIX extended regular expression: leftmost-longest
+    // matching takes the whole number.
+    regex_t rule;
+    ASSERT_EQ(regcomp(&rule, "^[\t\n\v\f\r ]*([+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?)",
+                      REG_EXTENDED),
+              0);
+    regex_t blank;
+    ASSERT_EQ(regcomp(&blank, "^[\t\n\v\f\r ]*$", REG_EXTENDED | REG_NOSUB), 0);
+
+    std::mt19937_64 random(1091);
+    const int LINES = 1000000;
+    size_t numbers = 0;
+    size_t mismatches = 0;
+    for (int i = 0; i < LINES; ++i) {
+        std::string line = random_line(random);
+        regmatch_t match[2];
+        int want_result;
+        double want = 0.0;
+        if (regexec(&rule, line.c_str(), 2, match, 0) == 0) {
+            want_result = 1;
+            std::string accepted = line.substr(match[1].rm_so, match[1].rm_eo - match[1].rm_so);
+            want = std::strtod(accepted.c_str(), nullptr);
+            ++numbers;
+        } else {
+            want_result = regexec(&blank, line.c_str(), 0, nullptr, 0) == 0 ? -1 : 0;
+        }
+        double got = 0.0;
+        int result = coef_parse_line(line.c_str(), &got);
+        if (result != want_result || to_bits(got) != to_bits(want)) {
+            if (++mismatches <= 10)
+                ADD_FAILURE() << "line \"" << line << "\": got " << result << " " << std::hexfloat << got
+                              << ", want " << want_result << " " << want;
+        }
+    }
+    regfree(&rule);
+    regfree(&blank);
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(numbers, LINES / 2u);
+    figures_record("number rule: %d lines parsed (%zu of them numbers), %zu differ from strtod", LINES, numbers,
+                   mismatches);
+}
+
+}  // namespace
