@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -161,6 +162,42 @@ TEST(Triglist, EndsWithAMessageAndStatusOne)
     };
     for (const Case& c : cases)
         run_case(c);
+}
+
+TEST(Triglist, SurvivesHostileInput)
+{
+    const std::string long_answer(10000, 'a');
+    const Case cases[] = {
+        {"a length answer of 10,000 digits", std::string(10000, '6') + " c s\n", START,
+         "Error: the FFT length must be from -32768 to 32767\n", 1, {}, {"c"}},
+        {"a Cosine name of 10,000 characters", "64 " + long_answer + " s\n", START + COSINE_PROMPT,
+         "Error opening " + long_answer + "\n", 1, {}, {"s"}},
+        {"a Sine name of 10,000 characters", "64 c " + long_answer + "\n", ASKED,
+         "Error opening " + long_answer + "\n", 1, {{"c", ""}}, {}},
+        {"a directory as the Cosine table", "64 sub s\n", START + COSINE_PROMPT, "Error opening sub\n", 1, {},
+         {"s"}},
+        {"a directory as the Sine table", "64 c sub\n", ASKED, "Error opening sub\n", 1, {{"c", ""}}, {}},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Triglist, ReadOnlyTableFailsUnlessRunByRoot)
+{
+    ScratchDir dir;
+    file_write(dir / "c", "old\n");
+    chmod((dir / "c").c_str(), 0444);
+    ProgramResult result = program_run(TRIGLIST_PATH, dir.path, "64 c s\n");
+    if (geteuid() == 0) {
+        EXPECT_EQ(result.out, ASKED + THINKING + DONE);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(file_read(dir / "c"), expected_table("cos64.txt"));
+    } else {
+        EXPECT_EQ(result.out, START + COSINE_PROMPT);
+        EXPECT_EQ(result.err, "Error opening c\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(file_read(dir / "c"), "old\n");
+    }
 }
 
 TEST(Triglist, ShowsEachPromptBeforeWaitingForItsAnswer)

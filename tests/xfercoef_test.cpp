@@ -264,6 +264,69 @@ TEST(Xfercoef, ReportsATapFileThatCannotBeReadTwice)
     EXPECT_FALSE(file_exists(dir / "re.txt"));
 }
 
+std::string random_bytes(size_t count, unsigned seed)
+{
+    std::string bytes;
+    unsigned state = seed;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes.push_back(static_cast<char>(state >> 16));
+    }
+    return bytes;
+}
+
+TEST(Xfercoef, SurvivesHostileInput)
+{
+    const std::string long_answer(10000, 'a');
+    // Random bytes with NUL and Ctrl-Z in them: the first line fails, and
+    // its message shows it up to the NUL that the fixture puts at byte 5.
+    const std::string binary = std::string("\xfe\x80\x7f\x01\x00", 5) + random_bytes(4096, 1) + "\x1a\x00";
+    const Case cases[] = {
+        {"a 1 MB line is read in 255-character pieces", {{"taps.txt", std::string(1 << 20, '1') + "\n"}},
+         "taps.txt 8192 re.txt im.txt\n", whole_run(4113), "", 0, {}, {}},
+        {"a 1 MB line of letters", {{"taps.txt", std::string(1 << 20, 'x') + "\n"}}, "taps.txt 8192\n", START,
+         "Error: floating point number not found in taps.txt\n       line 1:" + std::string(255, 'x') + "\n", 1,
+         {}, {}},
+        {"random binary bytes", {{"taps.txt", binary}}, "taps.txt 8192\n", START,
+         "Error: floating point number not found in taps.txt\n       line 1:\xfe\x80\x7f\x01\n", 1, {}, {}},
+        {"random binary bytes after a Ctrl-Z", {{"taps.txt", "1\n2\n3\n\x1a" + random_bytes(4096, 2)}},
+         "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0, {{"re.txt", RE3}}, {}},
+        {"a tap-file name of 10,000 characters", {}, long_answer + " 4 re.txt im.txt\n", START,
+         "Error opening " + long_answer + "\n", 1, {}, {}},
+        {"a size answer of 10,000 digits", {TAPS3}, "taps.txt " + std::string(10000, '9') + " re.txt\n",
+         until_size(3), "Error: the FFT size must be at most 32767\n", 1, {}, {}},
+        {"an output name of 10,000 characters", {TAPS3}, "taps.txt 4 " + long_answer + " im.txt\n",
+         until_size(3) + REAL_PROMPT, "Error opening " + long_answer + "\n", 1, {}, {}},
+        {"a directory as the real file", {TAPS3}, "taps.txt 4 . im.txt\n", until_size(3) + REAL_PROMPT,
+         "Error opening .\n", 1, {}, {"im.txt"}},
+        {"a directory as the imaginary file", {TAPS3}, "taps.txt 4 re.txt .\n",
+         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error opening .\n", 1, {{"re.txt", RE3}}, {}},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Xfercoef, ReadOnlyOutputFileFailsUnlessRunByRoot)
+{
+    // Root writes through the permission bits, as CI runs.
+    ScratchDir dir;
+    file_write(dir / TAPS3.name, TAPS3.bytes);
+    file_write(dir / "re.txt", "old\n");
+    chmod((dir / "re.txt").c_str(), 0444);
+    ProgramResult result = program_run(XFERCOEF_PATH, dir.path, "taps.txt 4 re.txt im.txt\n");
+    if (geteuid() == 0) {
+        EXPECT_EQ(result.out, whole_run(3));
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(file_read(dir / "re.txt"), RE3);
+    } else {
+        EXPECT_EQ(result.out, until_size(3) + REAL_PROMPT);
+        EXPECT_EQ(result.err, "Error opening re.txt\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(file_read(dir / "re.txt"), "old\n");
+    }
+}
+
 TEST(Xfercoef, ShowsEachPromptBeforeWaitingForItsAnswer)
 {
     ScratchDir dir;
