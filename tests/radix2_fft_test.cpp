@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,10 +94,11 @@ TEST_F(Radix2Fft, ImpulseAndAllOnesAreExactForEveryLength)
 
 TEST_F(Radix2Fft, StageCountZeroLeavesTheArrayAndReleasesTheWArray)
 {
+    long builds = radix2_fft_cache().builds;
     std::vector<ComplexSample> data = {{-0.0, std::nan("")}, {7, 8}};
-    radix2_fft(data.data(), 3 - 3);
+    radix2_fft(data.data(), 0);
     expect_exact(data, {{-0.0, std::nan("")}, {7, 8}});
-    EXPECT_EQ(radix2_fft_cache().builds, 0);
+    EXPECT_EQ(radix2_fft_cache().builds, builds);
 
     std::vector<ComplexSample> eight(8, ComplexSample{1, 0});
     radix2_fft(eight.data(), 3);
@@ -117,19 +119,20 @@ TEST_F(Radix2Fft, KeepsTheWArrayForOneStageCountAndRebuildsForAnother)
     for (ComplexSample& x : input)
         x = {value(random), value(random)};
 
+    long builds = radix2_fft_cache().builds;
     std::vector<ComplexSample> first = input;
     radix2_fft(first.data(), 6);
     std::vector<ComplexSample> second = input;
     radix2_fft(second.data(), 6);
     expect_exact(second, first);
     Radix2Cache cache = radix2_fft_cache();
-    EXPECT_EQ(cache.builds, 1);
+    EXPECT_EQ(cache.builds, builds + 1);
     EXPECT_EQ(cache.point_count, 64);
     EXPECT_EQ(cache.w_count, 31);
 
     radix2_fft(second.data(), 5);
     cache = radix2_fft_cache();
-    EXPECT_EQ(cache.builds, 2);
+    EXPECT_EQ(cache.builds, builds + 2);
     EXPECT_EQ(cache.stage_count, 5);
     EXPECT_EQ(cache.w_count, 15);
 
@@ -164,6 +167,55 @@ TEST_F(Radix2Fft, TouchesNothingBeyondItsPoints)
         radix2_fft(data.data(), m);
         expect_exact(std::vector<ComplexSample>(data.begin() + n, data.end()),
                      std::vector<ComplexSample>(5, GUARD));
+    }
+}
+
+// The engine's arithmetic in its plainest order: offset by offset within
+// each stage, one butterfly after another, then the reordering by a table of
+// reversed indexes.  Any faster order must give the same bits.
+void plain_order_fft(std::vector<ComplexSample>& x, int m)
+{
+    int n = 1 << m;
+    int half = n / 2;
+    double delta = 4.0 * std::atan(1.0) / half;
+    for (int c = half, b = 1; c >= 1; c /= 2, b *= 2) {
+        for (int j = 0; j < c; ++j) {
+            double wr = 1, wi = 0;
+            if (j > 0) {
+                double theta = (j * b) * delta;
+                wr = std::cos(theta);
+                wi = -std::sin(theta);
+            }
+            for (int t = j; t < n; t += 2 * c) {
+                ComplexSample p = x[t], q = x[t + c];
+                x[t] = {p.re + q.re, p.im + q.im};
+                double dr = p.re - q.re, di = p.im - q.im;
+                x[t + c] = j == 0 ? ComplexSample{dr, di} : ComplexSample{dr * wr - di * wi, dr * wi + di * wr};
+            }
+        }
+    }
+    for (int j = 0; j < n; ++j) {
+        int k = 0;
+        for (int bit = 0; bit < m; ++bit)
+            k |= ((j >> bit) & 1) << (m - 1 - bit);
+        if (j < k)
+            std::swap(x[j], x[k]);
+    }
+}
+
+TEST_F(Radix2Fft, GivesTheBitsOfThePlainOrderOfOperations)
+{
+    std::mt19937_64 random(99);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (int m = 1; m <= RADIX2_MAX_STAGE_COUNT; ++m) {
+        SCOPED_TRACE(m);
+        std::vector<ComplexSample> data(1 << m);
+        for (ComplexSample& x : data)
+            x = {value(random), value(random)};
+        std::vector<ComplexSample> want = data;
+        plain_order_fft(want, m);
+        radix2_fft(data.data(), m);
+        expect_exact(data, want);
     }
 }
 
