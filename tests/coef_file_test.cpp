@@ -35,6 +35,8 @@ TEST(CoefRenderLine, WritesFixedFieldWithThreeDigitExponent)
         {1.0e-300, " 1.00000000000000e-300\r\n"},
         {1.5e5, " 1.50000000000000e+005\r\n"},
         {0x1.fffffffffffffp-1, " 1.00000000000000e+000\r\n"},  // largest below 1: carries
+        {9.999999999999999e99, " 1.00000000000000e+100\r\n"},  // carries into a third exponent digit
+        {-9.99999999999999e-100, "-9.99999999999999e-100\r\n"},
         {DBL_MAX, " 1.79769313486232e+308\r\n"},
         {0x1p-1074, " 4.94065645841247e-324\r\n"},  // smallest subnormal
         {DBL_MIN, " 2.22507385850720e-308\r\n"},
