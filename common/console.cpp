@@ -55,6 +55,20 @@ void console_read_name(std::string* name)
         console_fail("Error: unexpected end of input\n");
 }
 
+long long console_read_number(const char* not_a_number_message)
+{
+    long long value = 0;
+    switch (console_read_whole_number(stdin, &value)) {
+    case CONSOLE_END:
+        console_fail("Error: unexpected end of input\n");
+    case CONSOLE_NOT_A_NUMBER:
+        console_fail("%s", not_a_number_message);
+    case CONSOLE_NUMBER:
+        break;
+    }
+    return value;
+}
+
 ConsoleNumberResult console_read_whole_number(std::FILE* in, long long* value)
 {
     int c = skip_white_space(in);

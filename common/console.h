@@ -29,6 +29,11 @@ bool console_read_word(std::FILE* in, std::string* word);
 // "Error: unexpected end of input\n".  The name is used as typed.
 void console_read_name(std::string* name);
 
+// Reads a whole number from standard input (as console_read_whole_number);
+// at the end of input it fails like console_read_name, and with
+// not_a_number_message when the answer does not begin with a whole number.
+long long console_read_number(const char* not_a_number_message);
+
 enum ConsoleNumberResult {
     CONSOLE_END,           // the input ended before the answer began
     CONSOLE_NOT_A_NUMBER,  // the answer does not begin with a whole number

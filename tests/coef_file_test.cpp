@@ -100,7 +100,7 @@ TEST(CoefOpen, FailsForMissingFilesAndDirectories)
     EXPECT_EQ(coef_open(dir.path.c_str()), nullptr);
 }
 
-// Reads every line of a file holding bytes.
+// Reads every line that is left.
 std::vector<std::string> read_lines(CoefReader* reader)
 {
     std::vector<std::string> lines;
@@ -109,6 +109,21 @@ std::vector<std::string> read_lines(CoefReader* reader)
     while ((result = coef_read_line(reader, line)) == COEF_READ_LINE)
         lines.emplace_back(line);
     EXPECT_EQ(result, COEF_READ_END);
+    return lines;
+}
+
+// Every line of a file holding bytes.
+std::vector<std::string> read_file_lines(const std::string& bytes)
+{
+    ScratchDir dir;
+    file_write(dir / "taps.txt", bytes);
+    CoefReader* reader = coef_open((dir / "taps.txt").c_str());
+    if (reader == nullptr) {
+        ADD_FAILURE() << "cannot open the file";
+        return {};
+    }
+    std::vector<std::string> lines = read_lines(reader);
+    coef_close(reader);
     return lines;
 }
 
@@ -156,12 +171,7 @@ TEST(CoefReadLine, JoinsCarriageReturnAndLineFeedAcrossReadBlocks)
         bytes += "1\n";
     bytes += "1\r\n";
     ASSERT_EQ(bytes[65535], '\r');
-    ScratchDir dir;
-    file_write(dir / "taps.txt", bytes);
-    CoefReader* reader = coef_open((dir / "taps.txt").c_str());
-    ASSERT_NE(reader, nullptr);
-    std::vector<std::string> lines = read_lines(reader);
-    coef_close(reader);
+    std::vector<std::string> lines = read_file_lines(bytes);
     EXPECT_EQ(lines.size(), 32768u);
     EXPECT_EQ(lines.back(), "1\n");
 }
@@ -254,12 +264,7 @@ TEST(CoefParseLine, FindsBothPiecesOfANumberSplitAtTheLineLimit)
     // 249 blanks, an 11-digit number and 40 blanks: the first piece ends with
     // the number's first six digits, the second begins with its last five.
     std::string bytes = std::string(249, ' ') + "12345678901" + std::string(40, ' ') + "\n";
-    ScratchDir dir;
-    file_write(dir / "taps.txt", bytes);
-    CoefReader* reader = coef_open((dir / "taps.txt").c_str());
-    ASSERT_NE(reader, nullptr);
-    std::vector<std::string> lines = read_lines(reader);
-    coef_close(reader);
+    std::vector<std::string> lines = read_file_lines(bytes);
     ASSERT_EQ(lines.size(), 2u);
     double first = 0.0;
     double second = 0.0;

@@ -1,5 +1,7 @@
 #include "program_run.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -185,4 +187,25 @@ bool file_exists(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
+}
+
+void end_to_end_check(const std::string& path, const EndToEndCase& c)
+{
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    for (const GivenFile& f : c.given) {
+        std::filesystem::create_directories(std::filesystem::path(dir / f.name).parent_path());
+        file_write(dir / f.name, f.bytes);
+    }
+    ProgramResult result = program_run(path, dir.path, c.input);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    for (const GivenFile& f : c.expected) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(file_exists(dir / f.name));
+        EXPECT_EQ(file_read(dir / f.name), f.bytes);
+    }
+    for (const std::string& name : c.absent)
+        EXPECT_FALSE(file_exists(dir / name)) << name;
 }

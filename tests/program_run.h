@@ -40,3 +40,26 @@ struct ScratchDir {
 void file_write(const std::string& path, const std::string& bytes);
 std::string file_read(const std::string& path);
 bool file_exists(const std::string& path);
+
+// One end-to-end case: files laid out in a new working directory (their
+// directories made as needed), standard input fed, then standard output,
+// the error stream, the exit status and files compared to the byte.
+struct GivenFile {
+    std::string name;
+    std::string bytes;
+};
+
+struct EndToEndCase {
+    const char* name;
+    std::vector<GivenFile> given;     // files before the run
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+    std::vector<GivenFile> expected;  // files after the run, to the byte
+    std::vector<std::string> absent;  // files that must not exist after it
+};
+
+// Runs the program on the case and reports every difference as a test
+// failure.
+void end_to_end_check(const std::string& path, const EndToEndCase& c);

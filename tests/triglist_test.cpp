@@ -36,37 +36,15 @@ std::string expected_table(const char* name)
     return file_read(std::string(TEST_DATA_DIR) + "/" + name);
 }
 
-struct File {
-    std::string name;
-    std::string bytes;
-};
+using File = GivenFile;
+using Case = EndToEndCase;
 
-struct Case {
-    const char* name;
-    std::string input;
-    std::string out;
-    std::string err;
-    int status;
-    std::vector<File> expected;       // files after the run, to the byte
-    std::vector<std::string> absent;  // files that must not exist
-};
+// A directory for the cases that name paths.
+const std::vector<File> SUB = {{"sub/.keep", ""}};
 
 void run_case(const Case& c)
 {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    mkdir((dir / "sub").c_str(), 0755);
-    ProgramResult result = program_run(TRIGLIST_PATH, dir.path, c.input);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.status, c.status);
-    for (const File& f : c.expected) {
-        SCOPED_TRACE(f.name);
-        ASSERT_TRUE(file_exists(dir / f.name));
-        EXPECT_EQ(file_read(dir / f.name), f.bytes);
-    }
-    for (const std::string& name : c.absent)
-        EXPECT_FALSE(file_exists(dir / name)) << name;
+    end_to_end_check(TRIGLIST_PATH, c);
 }
 
 TEST(Triglist, WritesBothTables)
@@ -75,27 +53,27 @@ TEST(Triglist, WritesBothTables)
     const std::string sin64 = expected_table("sin64.txt");
     const std::string long_name(60, 'c');
     const Case cases[] = {
-        {"length 64, answers on their own lines", "64\ncos64\nsin64\n", ASKED + THINKING + DONE, "", 0,
+        {"length 64, answers on their own lines", {}, "64\ncos64\nsin64\n", ASKED + THINKING + DONE, "", 0,
          {{"cos64", cos64}, {"sin64", sin64}}, {}},
-        {"answers typed ahead on one line", "64 cos64 sin64\n", ASKED + THINKING + DONE, "", 0,
+        {"answers typed ahead on one line", {}, "64 cos64 sin64\n", ASKED + THINKING + DONE, "", 0,
          {{"cos64", cos64}, {"sin64", sin64}}, {}},
-        {"empty lines are skipped", "\n\n64\n\n\ncos64\n \t\nsin64\n", ASKED + THINKING + DONE, "", 0,
+        {"empty lines are skipped", {}, "\n\n64\n\n\ncos64\n \t\nsin64\n", ASKED + THINKING + DONE, "", 0,
          {{"cos64", cos64}, {"sin64", sin64}}, {}},
-        {"64abc: abc answers the Cosine prompt", "64abc sin64\n", ASKED + THINKING + DONE, "", 0,
+        {"64abc: abc answers the Cosine prompt", {}, "64abc sin64\n", ASKED + THINKING + DONE, "", 0,
          {{"abc", cos64}, {"sin64", sin64}}, {}},
-        {"names as paths, taken as typed", "64 sub/cos64 ./sub/sin64\n", ASKED + THINKING + DONE, "", 0,
+        {"names as paths, taken as typed", SUB, "64 sub/cos64 ./sub/sin64\n", ASKED + THINKING + DONE, "", 0,
          {{"sub/cos64", cos64}, {"sub/sin64", sin64}}, {"sub/cos64.txt"}},
-        {"long names taken in full", "64 " + long_name + " s\n", ASKED + THINKING + DONE, "", 0,
+        {"long names taken in full", {}, "64 " + long_name + " s\n", ASKED + THINKING + DONE, "", 0,
          {{long_name, cos64}}, {}},
-        {"length 1 leaves both tables empty", "1 c s\n", ASKED + THINKING + DONE, "", 0,
+        {"length 1 leaves both tables empty", {}, "1 c s\n", ASKED + THINKING + DONE, "", 0,
          {{"c", ""}, {"s", ""}}, {}},
-        {"length 3 leaves both tables empty", "3 c s\n", ASKED + THINKING + DONE, "", 0,
+        {"length 3 leaves both tables empty", {}, "3 c s\n", ASKED + THINKING + DONE, "", 0,
          {{"c", ""}, {"s", ""}}, {}},
-        {"a negative length leaves both tables empty", "-64 c s\n", ASKED + THINKING + DONE, "", 0,
+        {"a negative length leaves both tables empty", {}, "-64 c s\n", ASKED + THINKING + DONE, "", 0,
          {{"c", ""}, {"s", ""}}, {}},
-        {"the smallest count", "-32768 c s\n", ASKED + THINKING + DONE, "", 0, {{"c", ""}}, {}},
-        {"length 1024 thinks", "1024 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}},
-        {"length 1025 thinks hard", "1025 c s\n", ASKED + THINKING_HARD + DONE, "", 0, {}, {}},
+        {"the smallest count", {}, "-32768 c s\n", ASKED + THINKING + DONE, "", 0, {{"c", ""}}, {}},
+        {"length 1024 thinks", {}, "1024 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}},
+        {"length 1025 thinks hard", {}, "1025 c s\n", ASKED + THINKING_HARD + DONE, "", 0, {}, {}},
     };
     for (const Case& c : cases)
         run_case(c);
@@ -136,28 +114,28 @@ TEST(Triglist, ComputesLengthsTheBannerCallsInvalid)
 TEST(Triglist, EndsWithAMessageAndStatusOne)
 {
     const Case cases[] = {
-        {"length not a number", "sixty-four c s\n", START, "Error: the FFT length must be a whole number\n", 1,
+        {"length not a number", {}, "sixty-four c s\n", START, "Error: the FFT length must be a whole number\n", 1,
          {}, {"c", "s", "sixty-four"}},
-        {"length above the count range", "32768 c s\n", START,
+        {"length above the count range", {}, "32768 c s\n", START,
          "Error: the FFT length must be from -32768 to 32767\n", 1, {}, {"c", "s"}},
-        {"length below the count range", "-32769 c s\n", START,
+        {"length below the count range", {}, "-32769 c s\n", START,
          "Error: the FFT length must be from -32768 to 32767\n", 1, {}, {"c", "s"}},
-        {"length 0", "0 c s\n", START, "Error: the FFT length must not be 0\n", 1, {}, {"c", "s"}},
-        {"input ends at the length prompt", "", START, "Error: unexpected end of input\n", 1, {}, {}},
-        {"input ends at the Cosine prompt", "64\n", START + COSINE_PROMPT, "Error: unexpected end of input\n", 1,
+        {"length 0", {}, "0 c s\n", START, "Error: the FFT length must not be 0\n", 1, {}, {"c", "s"}},
+        {"input ends at the length prompt", {}, "", START, "Error: unexpected end of input\n", 1, {}, {}},
+        {"input ends at the Cosine prompt", {}, "64\n", START + COSINE_PROMPT, "Error: unexpected end of input\n", 1,
          {}, {}},
-        {"input ends at the Sine prompt: an empty Cosine table stays", "64 c\n", ASKED,
+        {"input ends at the Sine prompt: an empty Cosine table stays", {}, "64 c\n", ASKED,
          "Error: unexpected end of input\n", 1, {{"c", ""}}, {}},
-        {"Cosine table cannot be created", "64 nodir/c s\n", START + COSINE_PROMPT, "Error opening nodir/c\n", 1,
+        {"Cosine table cannot be created", {}, "64 nodir/c s\n", START + COSINE_PROMPT, "Error opening nodir/c\n", 1,
          {}, {"s"}},
-        {"Sine table cannot be created", "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {{"c", ""}}, {}},
-        {"both names the same", "64 t t\n", ASKED,
+        {"Sine table cannot be created", {}, "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {{"c", ""}}, {}},
+        {"both names the same", {}, "64 t t\n", ASKED,
          "Error: the Cosine table and the Sine table must be different files\n", 1, {{"t", ""}}, {}},
-        {"both names one file, spelt apart", "64 t ./sub/../t\n", ASKED,
+        {"both names one file, spelt apart", SUB, "64 t ./sub/../t\n", ASKED,
          "Error: the Cosine table and the Sine table must be different files\n", 1, {{"t", ""}}, {}},
-        {"Cosine table on a full device", "64 /dev/full s\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
+        {"Cosine table on a full device", {}, "64 /dev/full s\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
          {}, {}},
-        {"Sine table on a full device", "64 c /dev/full\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
+        {"Sine table on a full device", {}, "64 c /dev/full\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
          {{"c", expected_table("cos64.txt")}}, {}},
     };
     for (const Case& c : cases)
@@ -168,15 +146,15 @@ TEST(Triglist, SurvivesHostileInput)
 {
     const std::string long_answer(10000, 'a');
     const Case cases[] = {
-        {"a length answer of 10,000 digits", std::string(10000, '6') + " c s\n", START,
+        {"a length answer of 10,000 digits", {}, std::string(10000, '6') + " c s\n", START,
          "Error: the FFT length must be from -32768 to 32767\n", 1, {}, {"c"}},
-        {"a Cosine name of 10,000 characters", "64 " + long_answer + " s\n", START + COSINE_PROMPT,
+        {"a Cosine name of 10,000 characters", {}, "64 " + long_answer + " s\n", START + COSINE_PROMPT,
          "Error opening " + long_answer + "\n", 1, {}, {"s"}},
-        {"a Sine name of 10,000 characters", "64 c " + long_answer + "\n", ASKED,
+        {"a Sine name of 10,000 characters", {}, "64 c " + long_answer + "\n", ASKED,
          "Error opening " + long_answer + "\n", 1, {{"c", ""}}, {}},
-        {"a directory as the Cosine table", "64 sub s\n", START + COSINE_PROMPT, "Error opening sub\n", 1, {},
+        {"a directory as the Cosine table", SUB, "64 sub s\n", START + COSINE_PROMPT, "Error opening sub\n", 1, {},
          {"s"}},
-        {"a directory as the Sine table", "64 c sub\n", ASKED, "Error opening sub\n", 1, {{"c", ""}}, {}},
+        {"a directory as the Sine table", SUB, "64 c sub\n", ASKED, "Error opening sub\n", 1, {{"c", ""}}, {}},
     };
     for (const Case& c : cases)
         run_case(c);

@@ -61,39 +61,12 @@ std::string repeat(const std::string& text, int times)
 
 const std::string ZERO = " 0.00000000000000e+000\r\n";
 
-struct File {
-    std::string name;
-    std::string bytes;
-};
-
-struct Case {
-    const char* name;
-    std::vector<File> given;  // files in the working directory before the run
-    std::string input;
-    std::string out;
-    std::string err;
-    int status;
-    std::vector<File> expected;         // files after the run, to the byte
-    std::vector<std::string> absent;    // files that must not exist
-};
+using File = GivenFile;
+using Case = EndToEndCase;
 
 void run_case(const Case& c)
 {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    for (const File& f : c.given)
-        file_write(dir / f.name, f.bytes);
-    ProgramResult result = program_run(XFERCOEF_PATH, dir.path, c.input);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.status, c.status);
-    for (const File& f : c.expected) {
-        SCOPED_TRACE(f.name);
-        ASSERT_TRUE(file_exists(dir / f.name));
-        EXPECT_EQ(file_read(dir / f.name), f.bytes);
-    }
-    for (const std::string& name : c.absent)
-        EXPECT_FALSE(file_exists(dir / name)) << name;
+    end_to_end_check(XFERCOEF_PATH, c);
 }
 
 // [1, 2, 3] padded to 4: X = [6, -1.9999999999999998 - 2i, 2, -2 + 2i].

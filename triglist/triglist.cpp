@@ -33,15 +33,7 @@ static void show_banner()
 
 static int read_length()
 {
-    long long length = 0;
-    switch (console_read_whole_number(stdin, &length)) {
-    case CONSOLE_END:
-        console_fail("Error: unexpected end of input\n");
-    case CONSOLE_NOT_A_NUMBER:
-        console_fail("Error: the FFT length must be a whole number\n");
-    case CONSOLE_NUMBER:
-        break;
-    }
+    long long length = console_read_number("Error: the FFT length must be a whole number\n");
     if (length < MIN_LENGTH || length > MAX_LENGTH)
         console_fail("Error: the FFT length must be from %lld to %lld\n", MIN_LENGTH, MAX_LENGTH);
     // The angle step divides by the length.

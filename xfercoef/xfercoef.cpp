@@ -120,15 +120,7 @@ int main()
     std::printf("\n    The suggested FFT size is %d points for %d taps.\n", 3 * tap_count, tap_count);
 
     std::printf("\nEnter the size of the FFTs to be done: ");
-    long long size_answer = 0;
-    switch (console_read_whole_number(stdin, &size_answer)) {
-    case CONSOLE_END:
-        console_fail("Error: unexpected end of input\n");
-    case CONSOLE_NOT_A_NUMBER:
-        console_fail("Error: the FFT size must be a whole number\n");
-    case CONSOLE_NUMBER:
-        break;
-    }
+    long long size_answer = console_read_number("Error: the FFT size must be a whole number\n");
     if (size_answer > MAX_COUNT)
         console_fail("Error: the FFT size must be at most %d\n", MAX_COUNT);
     if (size_answer <= tap_count)
