@@ -300,6 +300,18 @@ TEST(Xfercoef, ReadOnlyOutputFileFailsUnlessRunByRoot)
     }
 }
 
+TEST(Xfercoef, RemakesTheExampleFiles)
+{
+    // The coefficient files of examples/ are what the program writes today.
+    const std::string examples = EXAMPLES_DIR;
+    Case c = {"the 63-tap low-pass at 1024 points", {{"lowpass63.txt", file_read(examples + "/lowpass63.txt")}},
+              "lowpass63.txt 1024 re.txt im.txt\n", whole_run(63), "", 0,
+              {{"re.txt", file_read(examples + "/lowpass63_re.txt")},
+               {"im.txt", file_read(examples + "/lowpass63_im.txt")}},
+              {}};
+    run_case(c);
+}
+
 TEST(Xfercoef, ShowsEachPromptBeforeWaitingForItsAnswer)
 {
     ScratchDir dir;

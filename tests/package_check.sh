@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# package_check.sh BUILD_DIR SOURCE_DIR
+# cmake --install lays out the programs and manual pages; the Debian package
+# installs them into a scratch root, where the installed programs run a
+# scripted session.
+set -euo pipefail
+build=$1 source=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+for file in bin/xfercoef bin/triglist share/man/man1/xfercoef.1 share/man/man1/triglist.1; do
+    [ -e "$scratch/prefix/$file" ] || { echo "cmake --install left out $file"; exit 1; }
+done
+
+(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
+deb=$(ls "$scratch"/package/*.deb)
+dpkg-deb --field "$deb" Package Depends
+dpkg-deb -x "$deb" "$scratch/root"
+for file in usr/bin/xfercoef usr/bin/triglist usr/share/man/man1/xfercoef.1 usr/share/man/man1/triglist.1; do
+    [ -e "$scratch/root/$file" ] || { echo "the package left out $file"; exit 1; }
+done
+
+cd "$scratch"
+printf '1.0\n2.0\n3.0\n' >taps.txt
+printf 'taps.txt 4 re.txt im.txt\n' | root/usr/bin/xfercoef >/dev/null
+printf ' 6.00000000000000e+000\r\n-2.00000000000000e+000\r\n 2.00000000000000e+000\r\n-2.00000000000000e+000\r\n' >want.txt
+cmp re.txt want.txt
+printf '64 cos64 sin64\n' | root/usr/bin/triglist >/dev/null
+cmp cos64 "$source/tests/data/cos64.txt"
+cmp sin64 "$source/tests/data/sin64.txt"
+echo "package $(basename "$deb") installs and runs"
