@@ -20,13 +20,16 @@
 
 static const std::string& scratch_path()
 {
+    // One file, rewritten for every input, in TMPDIR (which the test run
+    // points into its scratch corpus directory).
     static std::string path = [] {
-        char name[] = "/tmp/fuzz_tap_file.XXXXXX";
-        int fd = mkstemp(name);
+        const char* dir = std::getenv("TMPDIR");
+        std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/fuzz_tap_file.XXXXXX";
+        int fd = mkstemp(name.data());
         if (fd < 0)
             std::abort();
         close(fd);
-        return std::string(name);
+        return name;
     }();
     return path;
 }

@@ -4,7 +4,8 @@
 # sanitizer report.  New inputs go to WORK_CORPUS, never to the seeds.
 set -euo pipefail
 target=$1 seconds=$2 work=$3 seeds=$4
-mkdir -p "$work"
+mkdir -p "$work" "$work.tmp"
+export TMPDIR=$work.tmp
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
