@@ -300,6 +300,31 @@ TEST(Xfercoef, ReadOnlyOutputFileFailsUnlessRunByRoot)
     }
 }
 
+#ifdef ALLOC_FAIL_PATH
+TEST(Xfercoef, ReportsMemoryThatRunsOut)
+{
+    // At size 1024 the complex data array takes 1024 * 16 bytes and the W
+    // array 511 * 16.
+    struct Failure {
+        const char* bytes;
+        const char* message;
+    };
+    const Failure failures[] = {
+        {"16384", "\nUnable to allocate complex data array\n"},
+        {"8176", "\nUnable to allocate complex W array\n"},
+    };
+    setenv("LD_PRELOAD", ALLOC_FAIL_PATH, 1);
+    for (const Failure& f : failures) {
+        setenv("COEF_FAIL_ALLOC_BYTES", f.bytes, 1);
+        Case c = {f.message, {TAPS3}, "taps.txt 1024 re.txt im.txt\n", until_size(3) + f.message, "", 1, {},
+                  {"re.txt"}};
+        run_case(c);
+    }
+    unsetenv("LD_PRELOAD");
+    unsetenv("COEF_FAIL_ALLOC_BYTES");
+}
+#endif
+
 TEST(Xfercoef, RemakesTheExampleFiles)
 {
     // The coefficient files of examples/ are what the program writes today.
