@@ -18,8 +18,10 @@ const int VALUES = 6 * N / 4;  // three angles per position, a cosine and a sine
 void BM_twiddle_tables(benchmark::State& state)
 {
     const double pi = std::atan(1.0) * 4.0;
-    CoefWriter* cosine_table = coef_create("/dev/null");
-    CoefWriter* sine_table = coef_create("/dev/null");
+    CoefWriter* cosine_table = nullptr;
+    CoefWriter* sine_table = nullptr;
+    coef_create("/dev/null", nullptr, &cosine_table);
+    coef_create("/dev/null", nullptr, &sine_table);
     for (auto _ : state)
         write_twiddle_tables(N, pi, cosine_table, sine_table);
     coef_close(cosine_table);
@@ -34,8 +36,8 @@ void BM_twiddle_tables_cos_sin_alone(benchmark::State& state)
     const double pi = std::atan(1.0) * 4.0;
     double theta = (pi * 2.0) / N;
     const double steps[3] = {theta, theta * 3.0, theta * 2.0};
-    fill_position_table(N / 4);
-    const std::int16_t* positions = position_table();
+    std::int16_t positions[MAX_POSITION_COUNT];
+    fill_position_table(N / 4, positions);
     for (auto _ : state) {
         for (int j = 0; j < N / 4; ++j) {
             for (double step : steps) {
@@ -55,7 +57,8 @@ void BM_twiddle_tables_writer_alone(benchmark::State& state)
     std::vector<double> values(VALUES);
     for (int i = 0; i < VALUES; ++i)
         values[i] = std::cos(i * 0.001);
-    CoefWriter* sink = coef_create("/dev/null");
+    CoefWriter* sink = nullptr;
+    coef_create("/dev/null", nullptr, &sink);
     for (auto _ : state)
         for (double v : values)
             coef_write_value(sink, v);

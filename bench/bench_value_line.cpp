@@ -78,7 +78,8 @@ BENCHMARK(BM_value_line_writer);
 void BM_value_line_writer_to_file(benchmark::State& state)
 {
     const std::vector<double>& values = sample_values();
-    CoefWriter* writer = coef_create("/dev/null");
+    CoefWriter* writer = nullptr;
+    coef_create("/dev/null", nullptr, &writer);
     for (auto _ : state)
         for (double v : values)
             coef_write_value(writer, v);

@@ -1,269 +1,396 @@
+// Coefficient files on the operating system's descriptors: the writer with
+// its own output block, the reader with its input block, and what makes two
+// names one file.
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "coef_file.h"
 
-#include <cfloat>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <new>
-#include <system_error>
-
-// Files are opened in binary mode on every platform: the line end CR LF is
-// written and read by this module itself, never by a text-mode translation.
-
-struct CoefWriter {
-    std::FILE* file;
-};
-
-// Read side: the raw bytes pass through a block buffer; the CR-LF and
-// Ctrl-Z rules are applied per character on top of it.
-static constexpr int READ_BLOCK_SIZE = 1 << 16;
-static constexpr int CTRL_Z = 26;
-
-struct CoefReader {
-    std::FILE* file;
-    size_t position;
-    size_t length;
-    bool text_ended;  // end of file or the first Ctrl-Z reached
-    bool failed;
-    unsigned char block[READ_BLOCK_SIZE];
-};
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 // ---------------------------------------------------------------------------
-// Rendering
+// The operating system's side.  Files are opened in binary mode on every
+// platform: the line end CR LF is written and read by this module itself,
+// never by a text-mode translation.
 
-static void put_right_justified(const char* text, int length, char line[COEF_LINE_BYTES])
+#ifdef _WIN32
+
+static int os_open_for_reading(const char* name)
 {
-    std::memset(line, ' ', COEF_FIELD_WIDTH - length);
-    std::memcpy(line + COEF_FIELD_WIDTH - length, text, length);
-    line[COEF_FIELD_WIDTH] = '\r';
-    line[COEF_FIELD_WIDTH + 1] = '\n';
+    return _open(name, _O_RDONLY | _O_BINARY);
 }
 
-// The digits and decimal exponent of a positive value, taken from the
-// scientific form that to_chars writes: "d.ddde+dd", or "de+dd" for a
-// single digit, with two or three exponent digits.  The digits are read by
-// position rather than scanned for, which keeps this free of branches that
-// depend on the value.
-struct Decimal {
-    char digits[24];
-    int count;
-    int exponent;
-};
-
-static Decimal to_chars_decimal(double magnitude, int precision)
+static int os_create(const char* name)
 {
-    char text[48];
-    std::to_chars_result result =
-        precision < 0 ? std::to_chars(text, text + 32, magnitude, std::chars_format::scientific)
-                      : std::to_chars(text, text + 32, magnitude, std::chars_format::scientific, precision);
-    int length = static_cast<int>(result.ptr - text);
-    int exponent_digits = text[length - 4] == 'e' ? 2 : 3;
-    int e = length - exponent_digits - 2;  // the position of 'e'
-    const char* x = text + length - exponent_digits;
-    int exponent = exponent_digits == 2 ? (x[0] - '0') * 10 + (x[1] - '0')
-                                        : (x[0] - '0') * 100 + (x[1] - '0') * 10 + (x[2] - '0');
-    Decimal d;
-    d.digits[0] = text[0];
-    std::memcpy(d.digits + 1, text + 2, 16);  // the fraction, and what follows it
-    d.count = e == 1 ? 1 : e - 1;
-    d.exponent = text[e + 1] == '-' ? -exponent : exponent;
-    return d;
+    return _open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
-// The 15 significant digits of a positive finite value, correctly rounded
-// (halves to even), and its decimal exponent.
-//
-// The fast way starts from the shortest digits that read back to the value,
-// which to_chars gives as the closest such string of that length.  For a
-// normal double, 15 digits or fewer are already the 15-digit rounding
-// (its error of at most half an ulp is below half a unit of the 15th
-// digit).  With 16 or 17 digits, the string is within half a unit of its
-// last digit of the exact value, so its digits after the 15th decide the
-// rounding unless they read exactly 5 or 50; then, and for subnormals, the
-// exact digits at precision 14 are computed instead.
-static Decimal fifteen_digits(double magnitude)
+static long long os_read(int fd, void* buffer, size_t size)
 {
-    if (magnitude >= DBL_MIN) {
-        Decimal d = to_chars_decimal(magnitude, -1);
-        if (d.count <= 15) {
-            while (d.count < 15)
-                d.digits[d.count++] = '0';
-            return d;
-        }
-        bool half = d.digits[15] == '5' && (d.count == 16 || d.digits[16] == '0');
-        if (!half) {
-            d.count = 15;
-            if (d.digits[15] >= '5') {
-                int i = 14;
-                while (i >= 0 && d.digits[i] == '9')
-                    d.digits[i--] = '0';
-                if (i >= 0) {
-                    ++d.digits[i];
-                } else {
-                    d.digits[0] = '1';  // 9.99...9 carried into 10.0...0
-                    ++d.exponent;
-                }
-            }
-            return d;
-        }
-    }
-    return to_chars_decimal(magnitude, 14);
+    return _read(fd, buffer, static_cast<unsigned>(size));
 }
 
-void coef_render_line(double value, char line[COEF_LINE_BYTES])
+static long long os_write(int fd, const void* bytes, size_t size)
 {
-    if (std::isnan(value)) {
-        put_right_justified("nan", 3, line);
-        return;
+    return _write(fd, bytes, static_cast<unsigned>(size));
+}
+
+static bool os_rewind(int fd)
+{
+    return _lseeki64(fd, 0, SEEK_SET) == 0;
+}
+
+static bool os_close(int fd)
+{
+    return _close(fd) == 0;
+}
+
+static CoefFileId file_id_of_handle(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info))
+        return CoefFileId{0, 0, false};  // a console, NUL or a pipe
+    return CoefFileId{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+}
+
+static CoefFileId os_file_id(int fd)
+{
+    return file_id_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+}
+
+// The file that a name leads to, if it exists.  Opening with no access
+// right reads no data and is refused to nobody who may see the file.
+static bool os_path_id(const char* name, CoefFileId* id)
+{
+    HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    *id = file_id_of_handle(handle);
+    CloseHandle(handle);
+    return true;
+}
+
+#else
+
+static int os_open_for_reading(const char* name)
+{
+    int fd;
+    do
+        fd = open(name, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+static int os_create(const char* name)
+{
+    int fd;
+    do
+        fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+static long long os_read(int fd, void* buffer, size_t size)
+{
+    ssize_t n;
+    do
+        n = read(fd, buffer, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+static long long os_write(int fd, const void* bytes, size_t size)
+{
+    ssize_t n;
+    do
+        n = write(fd, bytes, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+static bool os_rewind(int fd)
+{
+    return lseek(fd, 0, SEEK_SET) == 0;
+}
+
+static bool os_close(int fd)
+{
+    return close(fd) == 0 || errno == EINTR;
+}
+
+static CoefFileId file_id_of_stat(const struct stat& info)
+{
+    return CoefFileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                      !S_ISCHR(info.st_mode)};
+}
+
+static CoefFileId os_file_id(int fd)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return CoefFileId{0, 0, false};
+    return file_id_of_stat(info);
+}
+
+// The file that a name leads to, if it exists (links followed).
+static bool os_path_id(const char* name, CoefFileId* id)
+{
+    struct stat info;
+    if (stat(name, &info) != 0)
+        return false;
+    *id = file_id_of_stat(info);
+    return true;
+}
+
+#endif
+
+static bool write_all(int fd, const char* bytes, size_t size)
+{
+    while (size > 0) {
+        long long n = os_write(fd, bytes, size);
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
     }
-    if (std::isinf(value)) {
-        if (value < 0)
-            put_right_justified("-inf", 4, line);
-        else
-            put_right_justified("inf", 3, line);
-        return;
-    }
-    // Sign, leading digit, point, 14 digits, e, exponent sign, three exponent
-    // digits: always 22 characters.  Zero of either sign is written unsigned.
-    char* field = line;
-    field[0] = value < 0 ? '-' : ' ';
-    Decimal d;
-    if (value == 0.0) {
-        std::memset(d.digits, '0', 15);
-        d.exponent = 0;
-    } else {
-        d = fifteen_digits(std::fabs(value));
-    }
-    field[1] = d.digits[0];
-    field[2] = '.';
-    std::memcpy(field + 3, d.digits + 1, 14);
-    field[17] = 'e';
-    field[18] = d.exponent < 0 ? '-' : '+';
-    int exponent = d.exponent < 0 ? -d.exponent : d.exponent;
-    field[19] = static_cast<char>('0' + exponent / 100);
-    field[20] = static_cast<char>('0' + exponent / 10 % 10);
-    field[21] = static_cast<char>('0' + exponent % 10);
-    line[COEF_FIELD_WIDTH] = '\r';
-    line[COEF_FIELD_WIDTH + 1] = '\n';
+    return true;
+}
+
+bool coef_same_file(const CoefFileId& a, const CoefFileId& b)
+{
+    return a.stores_data && b.stores_data && a.volume == b.volume && a.index == b.index;
 }
 
 // ---------------------------------------------------------------------------
 // Writing
 
-CoefWriter* coef_create(const char* name)
+// A file of 16384 lines (393216 bytes) goes out in six writes.
+static constexpr size_t WRITE_BLOCK_SIZE = 1 << 16;
+
+struct CoefWriter {
+    int fd;
+    bool failed;  // a write was refused: nothing more is written
+    size_t used;  // bytes of block waiting to be written
+    CoefFileId file;
+    CoefWriter* next_open;
+    char block[WRITE_BLOCK_SIZE];
+};
+
+// Every writer not yet closed, so that the end of the program can write
+// them out: std::exit runs no destructors, but it runs atexit handlers.
+static CoefWriter* open_writers = nullptr;
+static bool close_at_exit_registered = false;
+
+static void close_open_writers()
 {
-    std::FILE* file = std::fopen(name, "wb");
-    if (file == nullptr)
-        return nullptr;
-    CoefWriter* writer = new (std::nothrow) CoefWriter{file};
-    if (writer == nullptr)
-        std::fclose(file);
-    return writer;
+    while (open_writers != nullptr)
+        coef_close(open_writers);
+}
+
+static void write_block(CoefWriter* writer)
+{
+    if (!writer->failed && writer->used > 0)
+        writer->failed = !write_all(writer->fd, writer->block, writer->used);
+    writer->used = 0;
+}
+
+CoefOpenResult coef_create(const char* name, const CoefFileId* keep, CoefWriter** writer)
+{
+    CoefFileId existing;
+    if (keep != nullptr && os_path_id(name, &existing) && coef_same_file(existing, *keep))
+        return COEF_OPEN_PROTECTED;
+    if (!close_at_exit_registered) {
+        if (std::atexit(close_open_writers) != 0)
+            return COEF_OPEN_OUT_OF_MEMORY;
+        close_at_exit_registered = true;
+    }
+    // The memory first, so that a file is never emptied for a writer that
+    // cannot exist.
+    CoefWriter* created = static_cast<CoefWriter*>(std::malloc(sizeof(CoefWriter)));
+    if (created == nullptr)
+        return COEF_OPEN_OUT_OF_MEMORY;
+    int fd = os_create(name);
+    if (fd < 0) {
+        int error = errno;
+        std::free(created);
+        return error == ENOMEM ? COEF_OPEN_OUT_OF_MEMORY : COEF_OPEN_FAILED;
+    }
+    created->fd = fd;
+    created->failed = false;
+    created->used = 0;
+    created->file = os_file_id(fd);
+    created->next_open = open_writers;
+    open_writers = created;
+    *writer = created;
+    return COEF_OPENED;
 }
 
 bool coef_write_value(CoefWriter* writer, double value)
 {
-    char line[COEF_LINE_BYTES];
-    coef_render_line(value, line);
-    return std::fwrite(line, 1, COEF_LINE_BYTES, writer->file) == COEF_LINE_BYTES;
+    size_t room = WRITE_BLOCK_SIZE - writer->used;
+    if (room >= COEF_LINE_BYTES) {
+        coef_render_line(value, writer->block + writer->used);
+        writer->used += COEF_LINE_BYTES;
+        if (writer->used == WRITE_BLOCK_SIZE)
+            write_block(writer);
+    } else {
+        // The line straddles two blocks, so that every block goes out full.
+        char line[COEF_LINE_BYTES];
+        coef_render_line(value, line);
+        std::memcpy(writer->block + writer->used, line, room);
+        writer->used = WRITE_BLOCK_SIZE;
+        write_block(writer);
+        std::memcpy(writer->block, line + room, COEF_LINE_BYTES - room);
+        writer->used = COEF_LINE_BYTES - room;
+    }
+    return !writer->failed;
 }
 
 bool coef_close(CoefWriter* writer)
 {
-    bool flushed = std::fflush(writer->file) == 0 && !std::ferror(writer->file);
-    bool closed = std::fclose(writer->file) == 0;
-    delete writer;
-    return flushed && closed;
+    write_block(writer);
+    bool closed = os_close(writer->fd);
+    for (CoefWriter** link = &open_writers; *link != nullptr; link = &(*link)->next_open) {
+        if (*link == writer) {
+            *link = writer->next_open;
+            break;
+        }
+    }
+    bool written = !writer->failed && closed;
+    std::free(writer);
+    return written;
+}
+
+CoefFileId coef_writer_file(const CoefWriter* writer)
+{
+    return writer->file;
 }
 
 // ---------------------------------------------------------------------------
 // Reading lines
+//
+// The raw bytes pass through a block.  Before a line is taken, at least
+// LINE_WINDOW unread bytes stand in one piece (unless the text ends before):
+// enough to tell where the line ends, since a line of the text holds at most
+// COEF_LINE_MAX characters and the CR that may stand before its LF.  The
+// line is then found with one search for LF instead of a look at each byte.
 
-static void refill(CoefReader* reader)
+static constexpr size_t READ_BLOCK_SIZE = 1 << 16;
+static constexpr size_t LINE_WINDOW = COEF_LINE_MAX + 1;
+static constexpr unsigned char CTRL_Z = 26;
+
+struct CoefReader {
+    int fd;
+    CoefFileId file;
+    size_t position;   // the next unread byte of block
+    size_t length;     // one past the last byte of the text in block
+    bool text_ended;   // nothing more will be read: the end of the file, a Ctrl-Z, or a failure
+    bool failed;
+    unsigned char block[READ_BLOCK_SIZE];
+};
+
+// Moves the unread bytes to the start of the block and reads until the
+// window is full or the text ends.  The first Ctrl-Z ends the text.
+static void fill_window(CoefReader* reader)
 {
+    size_t unread = reader->length - reader->position;
+    std::memmove(reader->block, reader->block + reader->position, unread);
     reader->position = 0;
-    reader->length = std::fread(reader->block, 1, READ_BLOCK_SIZE, reader->file);
-    if (reader->length == 0) {
-        reader->text_ended = true;
-        if (std::ferror(reader->file))
-            reader->failed = true;
+    reader->length = unread;
+    while (!reader->text_ended && reader->length < LINE_WINDOW) {
+        long long n = os_read(reader->fd, reader->block + reader->length, READ_BLOCK_SIZE - reader->length);
+        if (n <= 0) {
+            reader->text_ended = true;
+            reader->failed = n < 0;
+            break;
+        }
+        unsigned char* fresh = reader->block + reader->length;
+        void* ctrl_z = std::memchr(fresh, CTRL_Z, static_cast<size_t>(n));
+        if (ctrl_z != nullptr) {
+            n = static_cast<unsigned char*>(ctrl_z) - fresh;
+            reader->text_ended = true;
+        }
+        reader->length += static_cast<size_t>(n);
     }
 }
 
-// The next raw byte, or -1 at the end of the file or after a failure.
-static int next_byte(CoefReader* reader)
+CoefOpenResult coef_open(const char* name, CoefReader** reader)
 {
-    if (reader->position == reader->length) {
-        if (reader->text_ended)
-            return -1;
-        refill(reader);
-        if (reader->length == 0)
-            return -1;
+    CoefReader* opened = static_cast<CoefReader*>(std::malloc(sizeof(CoefReader)));
+    if (opened == nullptr)
+        return COEF_OPEN_OUT_OF_MEMORY;
+    int fd = os_open_for_reading(name);
+    if (fd < 0) {
+        int error = errno;
+        std::free(opened);
+        return error == ENOMEM ? COEF_OPEN_OUT_OF_MEMORY : COEF_OPEN_FAILED;
     }
-    return reader->block[reader->position++];
+    opened->fd = fd;
+    opened->file = os_file_id(fd);
+    opened->position = 0;
+    opened->length = 0;
+    opened->text_ended = false;
+    opened->failed = false;
+    // Reading at once turns a name that opens but cannot be read (a
+    // directory) into a failure to open.
+    fill_window(opened);
+    if (opened->failed) {
+        coef_close_reader(opened);
+        return COEF_OPEN_FAILED;
+    }
+    *reader = opened;
+    return COEF_OPENED;
 }
 
-static int peek_byte(CoefReader* reader)
+CoefFileId coef_reader_file(const CoefReader* reader)
 {
-    int c = next_byte(reader);
-    if (c >= 0)
-        --reader->position;
-    return c;
-}
-
-// The next character of the text as read, or -1 when the text has ended.
-static int next_text_char(CoefReader* reader)
-{
-    int c = next_byte(reader);
-    if (c == CTRL_Z) {
-        reader->text_ended = true;
-        reader->position = reader->length;
-        return -1;
-    }
-    if (c == '\r' && peek_byte(reader) == '\n')
-        return next_byte(reader);
-    return c;
-}
-
-CoefReader* coef_open(const char* name)
-{
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr)
-        return nullptr;
-    CoefReader* reader = new (std::nothrow) CoefReader;
-    if (reader == nullptr) {
-        std::fclose(file);
-        return nullptr;
-    }
-    reader->file = file;
-    reader->text_ended = false;
-    reader->failed = false;
-    // Reading the first block at once turns a name that opens but cannot be
-    // read (a directory) into a failure to open.
-    refill(reader);
-    if (reader->failed) {
-        coef_close(reader);
-        return nullptr;
-    }
-    return reader;
+    return reader->file;
 }
 
 CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZE])
 {
-    int stored = 0;
-    while (stored < COEF_LINE_MAX) {
-        int c = next_text_char(reader);
-        if (c < 0)
-            break;
-        line[stored++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
-    }
-    line[stored] = '\0';
+    line[0] = '\0';
+    if (reader->length - reader->position < LINE_WINDOW)
+        fill_window(reader);
     if (reader->failed)
         return COEF_READ_ERROR;
-    return stored > 0 ? COEF_READ_LINE : COEF_READ_END;
+    const unsigned char* raw = reader->block + reader->position;
+    size_t unread = reader->length - reader->position;
+    if (unread == 0)
+        return COEF_READ_END;
+    size_t window = unread < LINE_WINDOW ? unread : LINE_WINDOW;
+    size_t consumed = window < COEF_LINE_MAX ? window : COEF_LINE_MAX;
+    size_t delivered = consumed;
+    const void* found = std::memchr(raw, '\n', window);
+    if (found != nullptr) {
+        // A CR directly before the LF is dropped from the text.
+        size_t line_feed = static_cast<const unsigned char*>(found) - raw;
+        bool carriage_return = line_feed > 0 && raw[line_feed - 1] == '\r';
+        size_t text_length = line_feed + 1 - carriage_return;
+        if (text_length <= COEF_LINE_MAX) {
+            consumed = line_feed + 1;
+            delivered = text_length;
+        }
+    }
+    std::memcpy(line, raw, delivered);
+    if (delivered < consumed)
+        line[delivered - 1] = '\n';
+    line[delivered] = '\0';
+    reader->position += consumed;
+    return COEF_READ_LINE;
 }
 
 void coef_rewind(CoefReader* reader)
@@ -271,113 +398,14 @@ void coef_rewind(CoefReader* reader)
     reader->position = 0;
     reader->length = 0;
     reader->text_ended = false;
-    if (std::fseek(reader->file, 0, SEEK_SET) != 0) {
+    if (!os_rewind(reader->fd)) {
         reader->text_ended = true;
         reader->failed = true;
     }
 }
 
-void coef_close(CoefReader* reader)
+void coef_close_reader(CoefReader* reader)
 {
-    std::fclose(reader->file);
-    delete reader;
-}
-
-// ---------------------------------------------------------------------------
-// The number rule
-
-static bool is_white_space(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-static bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Exponents are clamped here: beyond it every nonzero mantissa of a line
-// (at most 255 digits) overflows or underflows anyway.
-static constexpr long EXPONENT_CLAMP = 100000;
-
-int coef_parse_line(const char* line, double* value)
-{
-    const char* p = line;
-    while (is_white_space(*p))
-        ++p;
-    if (*p == '\0')
-        return -1;
-
-    const char* number = p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    const char* mantissa = p;
-    const char* integer_end;
-    const char* fraction_begin;
-    while (is_digit(*p))
-        ++p;
-    integer_end = p;
-    fraction_begin = p;
-    if (*p == '.') {
-        ++p;
-        fraction_begin = p;
-        while (is_digit(*p))
-            ++p;
-    }
-    const char* mantissa_end = p;
-    if (integer_end == mantissa && mantissa_end == fraction_begin)
-        return 0;  // no digit before or after the point
-
-    // An exponent letter without digits contributes nothing; the conversion
-    // then sees the mantissa alone.
-    const char* end = mantissa_end;
-    long exponent = 0;
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        bool exponent_negative = false;
-        if (*q == '+' || *q == '-') {
-            exponent_negative = *q == '-';
-            ++q;
-        }
-        if (is_digit(*q)) {
-            while (is_digit(*q)) {
-                if (exponent < EXPONENT_CLAMP)
-                    exponent = exponent * 10 + (*q - '0');
-                ++q;
-            }
-            if (exponent_negative)
-                exponent = -exponent;
-            end = q;
-        }
-    }
-
-    // from_chars does not take a plus sign.
-    const char* first = negative ? number : mantissa;
-    double result = 0.0;
-    std::from_chars_result converted = std::from_chars(first, end, result, std::chars_format::general);
-    if (converted.ec == std::errc::result_out_of_range) {
-        // Out of range means beyond the largest double or below half the
-        // smallest subnormal; the decimal exponent of the first nonzero
-        // digit tells which.
-        long magnitude = 0;
-        const char* digit = mantissa;
-        while (digit < integer_end && *digit == '0')
-            ++digit;
-        if (digit < integer_end) {
-            magnitude = integer_end - digit - 1;
-        } else {
-            digit = fraction_begin;
-            while (digit < mantissa_end && *digit == '0')
-                ++digit;
-            magnitude = -(digit - fraction_begin) - 1;
-        }
-        result = magnitude + exponent >= 0 ? HUGE_VAL : 0.0;
-        if (negative)
-            result = -result;
-    }
-    *value = result;
-    return 1;
+    os_close(reader->fd);
+    std::free(reader);
 }

@@ -9,9 +9,13 @@
 //
 // The module only reports; it never prints and never ends the program.
 // Handles are opaque and owned by the caller from the call that returns
-// them until coef_close.  Files are C streams, so a program that ends
-// through std::exit still writes out and closes every open writer.
+// them until it closes them.  A writer holds its lines in a 64 KiB block of
+// its own and writes each full block with one system call; every writer
+// still open when the program ends, through std::exit too, is written out
+// and closed by a handler that the first coef_create registers.
 #pragma once
+
+#include <cstdint>
 
 // One line as read holds at most 255 characters, then a terminating zero:
 // the tap file's line buffer is 256 bytes, and longer lines arrive in pieces.
@@ -25,28 +29,46 @@ constexpr int COEF_LINE_BYTES = COEF_FIELD_WIDTH + 2;
 struct CoefWriter;
 struct CoefReader;
 
-// Renders one value as a written line into line[0..23] (not zero-terminated).
-// Finite values: 15 significant digits, correctly rounded (halves to even),
-// a three-digit exponent, zero of either sign without a minus.  Infinities
-// and NaNs become "inf", "-inf" and "nan", right-justified in the field.
-void coef_render_line(double value, char line[COEF_LINE_BYTES]);
+// What makes two names one file: the device and inode (the volume serial
+// number and file index on Windows).  A character device (/dev/null, a
+// terminal, NUL) stores nothing, so it is never the same file as another.
+struct CoefFileId {
+    std::uint64_t volume;
+    std::uint64_t index;
+    bool stores_data;
+};
 
-// Creates the named file for writing, emptying an existing one.
-// Returns nullptr when it can be neither opened for writing nor created.
-CoefWriter* coef_create(const char* name);
+// True when both name one file that stores data.
+bool coef_same_file(const CoefFileId& a, const CoefFileId& b);
 
-// The value-line writer: appends the line of one value.  Returns false when
-// the device refused data (lines are written out in blocks, so a refusal may
-// only show at a later call or at coef_close).
+enum CoefOpenResult {
+    COEF_OPENED,              // *handle is the new handle
+    COEF_OPEN_FAILED,         // no such file, no permission, a directory, ...
+    COEF_OPEN_OUT_OF_MEMORY,  // the handle or the system could not get memory
+    COEF_OPEN_PROTECTED,      // coef_create only: the name leads to the kept file
+};
+
+// Creates the named file for writing, emptying an existing one.  When keep
+// is given and the name leads to that file, nothing is opened and the file
+// is left untouched (COEF_OPEN_PROTECTED).
+CoefOpenResult coef_create(const char* name, const CoefFileId* keep, CoefWriter** writer);
+
+// The value-line writer: appends the line of one value.  A writer remembers
+// its first refused write and writes nothing after it; the result is false
+// from then on, and coef_close reports it too.
 bool coef_write_value(CoefWriter* writer, double value);
 
 // Writes out what is held, closes the file and frees the handle.  Returns
-// false when writing or closing failed; the handle is gone either way.
+// false when any write or the closing failed; the handle is gone either way.
 bool coef_close(CoefWriter* writer);
 
-// Opens an existing file for reading.  Returns nullptr when it does not
-// exist, cannot be opened, or cannot be read at all (a directory).
-CoefReader* coef_open(const char* name);
+CoefFileId coef_writer_file(const CoefWriter* writer);
+
+// Opens an existing file for reading.  Fails (COEF_OPEN_FAILED) when it does
+// not exist, cannot be opened, or cannot be read at all (a directory).
+CoefOpenResult coef_open(const char* name, CoefReader** reader);
+
+CoefFileId coef_reader_file(const CoefReader* reader);
 
 enum CoefReadResult {
     COEF_READ_ERROR = -1,  // the device failed (or the file could not be rewound)
@@ -59,21 +81,32 @@ enum CoefReadResult {
 // A last line without LF is delivered whole; a final LF yields no empty line.
 CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZE]);
 
-// The value-line reader.  Applies the number rule to the start of a line
-// (zero-terminated; a zero byte ends it): white space, an optional sign,
-// digits with an optional point (at least one digit), then optionally e or E
-// with an optional sign and digits.  What follows the number is ignored.
-// There is no hex form, no d exponent and no word for infinity or NaN.
-// Returns 1 and stores the nearest double (an infinity of the number's sign
-// when the number is beyond the range of doubles, zero or a subnormal when it
-// is below), 0 when the first character after the white space cannot begin a
-// number, -1 when the line holds only white space.  On 0 and -1 the
-// destination is left untouched.
-int coef_parse_line(const char* line, double* value);
-
 // Makes the next coef_read_line start again at the first line.  A file that
 // cannot be rewound (a pipe) makes the next coef_read_line report an error.
 void coef_rewind(CoefReader* reader);
 
 // Closes a file opened for reading and frees the handle.
-void coef_close(CoefReader* reader);
+void coef_close_reader(CoefReader* reader);
+
+enum CoefParseResult {
+    COEF_PARSE_BLANK = -1,        // the line holds only white space
+    COEF_PARSE_NOT_A_NUMBER = 0,  // the first character after the white space cannot begin a number
+    COEF_PARSE_NUMBER = 1,        // *value holds the number
+};
+
+// The value-line reader.  Applies the number rule to the start of a line
+// (zero-terminated; a zero byte ends it): white space, an optional sign,
+// digits with an optional point (at least one digit), then optionally e or E
+// with an optional sign and digits.  What follows the number is ignored.
+// There is no hex form, no d exponent and no word for infinity or NaN.
+// A number stores the nearest double: an infinity of the number's sign when
+// it is beyond the range of doubles, zero or a subnormal when it is below.
+// Otherwise the destination is left untouched.
+CoefParseResult coef_parse_line(const char* line, double* value);
+
+// The line renderer, on its own: the written line of one value into
+// line[0..23] (not zero-terminated).  Finite values: 15 significant digits,
+// correctly rounded (halves to even), a three-digit exponent, zero of either
+// sign without a minus.  Infinities and NaNs become "inf", "-inf" and "nan",
+// right-justified in the field.
+void coef_render_line(double value, char line[COEF_LINE_BYTES]);

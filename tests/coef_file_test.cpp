@@ -1,15 +1,19 @@
 #include "coef_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "program_run.h"
+#include "reference_lines.h"
+#include "test_files.h"
 
 namespace {
 
@@ -62,10 +66,22 @@ TEST(CoefRenderLine, WritesFixedFieldWithThreeDigitExponent)
     }
 }
 
+CoefWriter* create(const std::string& name, const CoefFileId* keep = nullptr)
+{
+    CoefWriter* writer = nullptr;
+    return coef_create(name.c_str(), keep, &writer) == COEF_OPENED ? writer : nullptr;
+}
+
+CoefReader* open(const std::string& name)
+{
+    CoefReader* reader = nullptr;
+    return coef_open(name.c_str(), &reader) == COEF_OPENED ? reader : nullptr;
+}
+
 TEST(CoefWriteValue, FileHoldsTwentyFourBytesPerValue)
 {
     ScratchDir dir;
-    CoefWriter* writer = coef_create((dir / "out.txt").c_str());
+    CoefWriter* writer = create(dir / "out.txt");
     ASSERT_NE(writer, nullptr);
     EXPECT_TRUE(coef_write_value(writer, 1.0));
     EXPECT_TRUE(coef_write_value(writer, -0.5));
@@ -77,27 +93,92 @@ TEST(CoefCreate, EmptiesAnExistingFileAndFailsWithoutADirectory)
 {
     ScratchDir dir;
     file_write(dir / "old.txt", "old content that is longer than one line\n");
-    CoefWriter* writer = coef_create((dir / "old.txt").c_str());
+    CoefWriter* writer = create(dir / "old.txt");
     ASSERT_NE(writer, nullptr);
     EXPECT_TRUE(coef_close(writer));
     EXPECT_EQ(file_read(dir / "old.txt"), "");
 
-    EXPECT_EQ(coef_create((dir / "missing/out.txt").c_str()), nullptr);
+    CoefWriter* writer_in_nowhere = nullptr;
+    EXPECT_EQ(coef_create((dir / "missing/out.txt").c_str(), nullptr, &writer_in_nowhere), COEF_OPEN_FAILED);
 }
 
+TEST(CoefWriteValue, WritesLinesThatStraddleItsBlocks)
+{
+    // 65536 is no multiple of 24: lines cross the block boundaries.
+    ScratchDir dir;
+    CoefWriter* writer = create(dir / "out.txt");
+    ASSERT_NE(writer, nullptr);
+    std::string want;
+    char line[COEF_LINE_BYTES];
+    for (int i = 0; i < 16384; ++i) {
+        double value = i * 0.001 - 3.0;
+        EXPECT_TRUE(coef_write_value(writer, value));
+        coef_render_line(value, line);
+        want.append(line, COEF_LINE_BYTES);
+    }
+    EXPECT_TRUE(coef_close(writer));
+    EXPECT_EQ(file_read(dir / "out.txt"), want);
+}
+
+#ifndef _WIN32
 TEST(CoefClose, ReportsADeviceThatRefusesData)
 {
-    CoefWriter* writer = coef_create("/dev/full");
+    // The refusal shows when the block is written: at once for a full
+    // block, at coef_close for the rest; every later write reports it.
+    CoefWriter* writer = create("/dev/full");
     ASSERT_NE(writer, nullptr);
-    bool written = coef_write_value(writer, 1.0);
-    EXPECT_FALSE(coef_close(writer) && written);
+    EXPECT_TRUE(coef_write_value(writer, 1.0));
+    EXPECT_FALSE(coef_close(writer));
+
+    writer = create("/dev/full");
+    ASSERT_NE(writer, nullptr);
+    bool refused = false;
+    for (int i = 0; i < 3000 && !refused; ++i)
+        refused = !coef_write_value(writer, 1.0);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(coef_write_value(writer, 2.0));
+    EXPECT_FALSE(coef_close(writer));
 }
+
+TEST(CoefCreate, LeavesTheKeptFileUntouchedUnderAnyName)
+{
+    ScratchDir dir;
+    file_write(dir / "taps.txt", "1\n");
+    ASSERT_EQ(symlink("taps.txt", (dir / "link").c_str()), 0);
+    ASSERT_EQ(link((dir / "taps.txt").c_str(), (dir / "hard").c_str()), 0);
+    CoefReader* reader = open(dir / "taps.txt");
+    ASSERT_NE(reader, nullptr);
+    CoefFileId taps = coef_reader_file(reader);
+    coef_close_reader(reader);
+    for (const std::string& name : {dir / "taps.txt", dir.path + "/./taps.txt", dir / "link", dir / "hard"}) {
+        SCOPED_TRACE(name);
+        CoefWriter* writer = nullptr;
+        EXPECT_EQ(coef_create(name.c_str(), &taps, &writer), COEF_OPEN_PROTECTED);
+    }
+    EXPECT_EQ(file_read(dir / "taps.txt"), "1\n");
+
+    // Another file, and a character device, are no kept file.
+    CoefWriter* other = create(dir / "other.txt", &taps);
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(coef_same_file(coef_writer_file(other), taps));
+    EXPECT_TRUE(coef_close(other));
+    CoefWriter* null_device = create("/dev/null");
+    ASSERT_NE(null_device, nullptr);
+    CoefFileId null_id = coef_writer_file(null_device);
+    EXPECT_FALSE(null_id.stores_data);
+    CoefWriter* second_null = create("/dev/null", &null_id);
+    ASSERT_NE(second_null, nullptr);
+    EXPECT_TRUE(coef_close(second_null));
+    EXPECT_TRUE(coef_close(null_device));
+}
+#endif
 
 TEST(CoefOpen, FailsForMissingFilesAndDirectories)
 {
     ScratchDir dir;
-    EXPECT_EQ(coef_open((dir / "missing.txt").c_str()), nullptr);
-    EXPECT_EQ(coef_open(dir.path.c_str()), nullptr);
+    CoefReader* reader = nullptr;
+    EXPECT_EQ(coef_open((dir / "missing.txt").c_str(), &reader), COEF_OPEN_FAILED);
+    EXPECT_EQ(coef_open(dir.path.c_str(), &reader), COEF_OPEN_FAILED);
 }
 
 // Reads every line that is left.
@@ -117,13 +198,13 @@ std::vector<std::string> read_file_lines(const std::string& bytes)
 {
     ScratchDir dir;
     file_write(dir / "taps.txt", bytes);
-    CoefReader* reader = coef_open((dir / "taps.txt").c_str());
+    CoefReader* reader = open(dir / "taps.txt");
     if (reader == nullptr) {
         ADD_FAILURE() << "cannot open the file";
         return {};
     }
     std::vector<std::string> lines = read_lines(reader);
-    coef_close(reader);
+    coef_close_reader(reader);
     return lines;
 }
 
@@ -148,18 +229,23 @@ TEST(CoefReadLine, AppliesLineEndAndCtrlZRules)
         {"300 characters", std::string(300, '7') + "\n", {std::string(255, '7'), std::string(45, '7') + "\n"}},
         {"255 characters then LF", x255 + "\n", {x255, "\n"}},
         {"254 characters then CR LF", std::string(254, 'x') + "\r\n", {std::string(254, 'x') + "\n"}},
+        {"255 characters then CR LF", x255 + "\r\n", {x255, "\n"}},
+        {"a 255th character CR, not before an LF", std::string(254, 'x') + "\r" + "y\n",
+         {std::string(254, 'x') + "\r", "y\n"}},
+        {"two CRs before an LF", "1\r\r\n2\n", {"1\r\n", "2\n"}},
+        {"Ctrl-Z after a CR LF split from its LF", "1\r\n\x1a", {"1\n"}},
         {"zero byte inside", std::string("1\0002\n", 4), {"1"}},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         file_write(dir / "taps.txt", c.bytes);
-        CoefReader* reader = coef_open((dir / "taps.txt").c_str());
+        CoefReader* reader = open(dir / "taps.txt");
         ASSERT_NE(reader, nullptr);
         EXPECT_EQ(read_lines(reader), c.lines);
         coef_rewind(reader);  // the same text again, Ctrl-Z included
         EXPECT_EQ(read_lines(reader), c.lines);
-        coef_close(reader);
+        coef_close_reader(reader);
     }
 }
 
@@ -176,71 +262,102 @@ TEST(CoefReadLine, JoinsCarriageReturnAndLineFeedAcrossReadBlocks)
     EXPECT_EQ(lines.back(), "1\n");
 }
 
+TEST(CoefReadLine, SplitsLargeFilesLikeTheReference)
+{
+    // Long and short lines, CRs alone and before LFs, across many blocks.
+    const char ALPHABET[] = "aaaaaaaaaaaaaaaaaaaa\r\n\n";
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::string bytes;
+        int run_length = 0;
+        while (bytes.size() < 300000) {
+            // Now and then a long run without line ends.
+            if (run_length == 0 && random() % 50 == 0)
+                run_length = 200 + random() % 400;
+            if (run_length > 0) {
+                --run_length;
+                bytes.push_back(random() % 40 == 0 ? '\r' : 'b');
+            } else {
+                bytes.push_back(ALPHABET[random() % (sizeof ALPHABET - 1)]);
+            }
+        }
+        if (seed == 4)
+            bytes[250000] = 26;  // a Ctrl-Z late in the file
+        EXPECT_EQ(read_file_lines(bytes), reference_lines(bytes));
+    }
+}
+
+#ifndef _WIN32
 TEST(CoefReadLine, ReportsAFileThatCannotBeRewound)
 {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     ASSERT_EQ(write(ends[1], "1\n", 2), 2);
     close(ends[1]);
-    CoefReader* reader = coef_open(("/dev/fd/" + std::to_string(ends[0])).c_str());
+    CoefReader* reader = open("/dev/fd/" + std::to_string(ends[0]));
     ASSERT_NE(reader, nullptr);
     char line[COEF_LINE_BUFFER_SIZE];
     EXPECT_EQ(coef_read_line(reader, line), COEF_READ_LINE);
     coef_rewind(reader);
     EXPECT_EQ(coef_read_line(reader, line), COEF_READ_ERROR);
-    coef_close(reader);
+    coef_close_reader(reader);
     close(ends[0]);
 }
+#endif
 
 TEST(CoefParseLine, FollowsTheNumberRule)
 {
     const double UNTOUCHED = 12345.0;
+    const CoefParseResult N = COEF_PARSE_NUMBER;
+    const CoefParseResult X = COEF_PARSE_NOT_A_NUMBER;
+    const CoefParseResult B = COEF_PARSE_BLANK;
     struct Case {
         std::string line;
-        int result;
+        CoefParseResult result;
         double value;
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        // line                       result  value
-        {"   -2.5e+02 word\n", 1, -250.0},
-        {"1.0D+03", 1, 1.0},  // d is no exponent letter
-        {"1,5", 1, 1.0},
-        {"0x1A", 1, 0.0},  // no hex form
-        {".5", 1, 0.5},
-        {"5.", 1, 5.0},
-        {"-.5E-3", 1, -0.0005},
-        {"+7\r\n", 1, 7.0},
-        {"2e", 1, 2.0},
-        {"2e+", 1, 2.0},
-        {"2E-x", 1, 2.0},
-        {"1.5\r2.5", 1, 1.5},  // a lone CR is white space and ends the number
-        {"\t\v\f 3", 1, 3.0},
-        {"0.1", 1, 0x1.999999999999ap-4},
-        {"123456789012345678901234567890", 1, 1.2345678901234568e29},
-        {"9007199254740993", 1, 9007199254740992.0},  // halfway: to even
-        {"2.4703282292062328e-324", 1, 0x1p-1074},    // just above half the smallest subnormal
-        {"1e-320", 1, 1e-320},
-        {"1e-400", 1, 0.0},  // underflow gives zero
-        {"1e400", 1, inf},   // overflow gives an infinity
-        {"-1e999", 1, -inf},
-        {"1e99999999999999999999", 1, inf},
-        {"0.000000000000000000000001e-330", 1, 0.0},
-        {"100000000000000000000e290", 1, inf},
-        {"0e99999999999", 1, 0.0},
-        {"inf", 0, UNTOUCHED},
-        {"nan", 0, UNTOUCHED},
-        {"Infinity", 0, UNTOUCHED},
-        {"+", 0, UNTOUCHED},
-        {"-", 0, UNTOUCHED},
-        {".", 0, UNTOUCHED},
-        {"- 1", 0, UNTOUCHED},
-        {"+.e5", 0, UNTOUCHED},
-        {"e5", 0, UNTOUCHED},
-        {"word 1", 0, UNTOUCHED},
-        {"", -1, UNTOUCHED},
-        {"\n", -1, UNTOUCHED},
-        {" \t \r\n", -1, UNTOUCHED},
+        // line                       result (N: number, X: not a number, B: blank)  value
+        {"   -2.5e+02 word\n", N, -250.0},
+        {"1.0D+03", N, 1.0},  // d is no exponent letter
+        {"1,5", N, 1.0},
+        {"0x1A", N, 0.0},  // no hex form
+        {".5", N, 0.5},
+        {"5.", N, 5.0},
+        {"-.5E-3", N, -0.0005},
+        {"+7\r\n", N, 7.0},
+        {"2e", N, 2.0},
+        {"2e+", N, 2.0},
+        {"2E-x", N, 2.0},
+        {"1.5\r2.5", N, 1.5},  // a lone CR is white space and ends the number
+        {"\t\v\f 3", N, 3.0},
+        {"0.1", N, 0x1.999999999999ap-4},
+        {"123456789012345678901234567890", N, 1.2345678901234568e29},
+        {"9007199254740993", N, 9007199254740992.0},  // halfway: to even
+        {"2.4703282292062328e-324", N, 0x1p-1074},    // just above half the smallest subnormal
+        {"1e-320", N, 1e-320},
+        {"1e-400", N, 0.0},  // underflow gives zero
+        {"1e400", N, inf},   // overflow gives an infinity
+        {"-1e999", N, -inf},
+        {"1e99999999999999999999", N, inf},
+        {"0.000000000000000000000001e-330", N, 0.0},
+        {"100000000000000000000e290", N, inf},
+        {"0e99999999999", N, 0.0},
+        {"inf", X, UNTOUCHED},
+        {"nan", X, UNTOUCHED},
+        {"Infinity", X, UNTOUCHED},
+        {"+", X, UNTOUCHED},
+        {"-", X, UNTOUCHED},
+        {".", X, UNTOUCHED},
+        {"- 1", X, UNTOUCHED},
+        {"+.e5", X, UNTOUCHED},
+        {"e5", X, UNTOUCHED},
+        {"word 1", X, UNTOUCHED},
+        {"", B, UNTOUCHED},
+        {"\n", B, UNTOUCHED},
+        {" \t \r\n", B, UNTOUCHED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -253,9 +370,9 @@ TEST(CoefParseLine, FollowsTheNumberRule)
 TEST(CoefParseLine, KeepsTheSignOfZeroAndOfUnderflow)
 {
     double value = 1.0;
-    ASSERT_EQ(coef_parse_line("-0.0", &value), 1);
+    ASSERT_EQ(coef_parse_line("-0.0", &value), COEF_PARSE_NUMBER);
     EXPECT_TRUE(value == 0.0 && std::signbit(value));
-    ASSERT_EQ(coef_parse_line("-1e-400", &value), 1);
+    ASSERT_EQ(coef_parse_line("-1e-400", &value), COEF_PARSE_NUMBER);
     EXPECT_TRUE(value == 0.0 && std::signbit(value));
 }
 
@@ -268,8 +385,8 @@ TEST(CoefParseLine, FindsBothPiecesOfANumberSplitAtTheLineLimit)
     ASSERT_EQ(lines.size(), 2u);
     double first = 0.0;
     double second = 0.0;
-    EXPECT_EQ(coef_parse_line(lines[0].c_str(), &first), 1);
-    EXPECT_EQ(coef_parse_line(lines[1].c_str(), &second), 1);
+    EXPECT_EQ(coef_parse_line(lines[0].c_str(), &first), COEF_PARSE_NUMBER);
+    EXPECT_EQ(coef_parse_line(lines[1].c_str(), &second), COEF_PARSE_NUMBER);
     EXPECT_EQ(first, 123456.0);
     EXPECT_EQ(second, 78901.0);
 }

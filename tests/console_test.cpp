@@ -29,24 +29,24 @@ TEST(ConsoleReadWord, SkipsWhiteSpaceAndLeavesTheRestOfTheLine)
 {
     struct Case {
         const char* input;
-        bool found;
+        ConsoleAnswer answer;
         const char* word;
         const char* rest;
     };
     const Case cases[] = {
-        // input                    found  word          left in the input
-        {"taps.txt\n", true, "taps.txt", "\n"},
-        {"\n\n  \t taps.txt 64 x\n", true, "taps.txt", " 64 x\n"},
-        {"dir/name.with.dots", true, "dir/name.with.dots", ""},
-        {"\r\v\fa", true, "a", ""},
-        {"", false, "", ""},
-        {" \n\t\n", false, "", ""},
+        // input                    answer           word          left in the input
+        {"taps.txt\n", CONSOLE_ANSWER, "taps.txt", "\n"},
+        {"\n\n  \t taps.txt 64 x\n", CONSOLE_ANSWER, "taps.txt", " 64 x\n"},
+        {"dir/name.with.dots", CONSOLE_ANSWER, "dir/name.with.dots", ""},
+        {"\r\v\fa", CONSOLE_ANSWER, "a", ""},
+        {"", CONSOLE_END, "", ""},
+        {" \n\t\n", CONSOLE_END, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         std::FILE* in = input(c.input);
         std::string word;
-        EXPECT_EQ(console_read_word(in, &word), c.found);
+        EXPECT_EQ(console_read_word(in, &word), c.answer);
         EXPECT_EQ(word, c.word);
         EXPECT_EQ(rest(in), c.rest);
         std::fclose(in);
@@ -58,7 +58,7 @@ TEST(ConsoleReadWord, TakesWordsOfAnyLength)
     std::string long_name(10000, 'n');
     std::FILE* in = input(long_name + " next");
     std::string word;
-    EXPECT_TRUE(console_read_word(in, &word));
+    EXPECT_EQ(console_read_word(in, &word), CONSOLE_ANSWER);
     EXPECT_EQ(word, long_name);
     std::fclose(in);
 }
@@ -67,21 +67,21 @@ TEST(ConsoleReadWholeNumber, StopsAtTheFirstCharacterThatCannotContinueIt)
 {
     struct Case {
         const char* input;
-        ConsoleNumberResult result;
+        ConsoleAnswer result;
         long long value;
         const char* rest;
     };
     const Case cases[] = {
         // input              result               value    left in the input
-        {"64\n", CONSOLE_NUMBER, 64, "\n"},
-        {"\n\n  1024 re im", CONSOLE_NUMBER, 1024, " re im"},
-        {"64abc", CONSOLE_NUMBER, 64, "abc"},
-        {"-7 x", CONSOLE_NUMBER, -7, " x"},
-        {"+12", CONSOLE_NUMBER, 12, ""},
-        {"007", CONSOLE_NUMBER, 7, ""},
-        {"32768", CONSOLE_NUMBER, 32768, ""},
-        {"99999999999999999999999", CONSOLE_NUMBER, CONSOLE_NUMBER_CLAMP, ""},
-        {"-99999999999999999999999", CONSOLE_NUMBER, -CONSOLE_NUMBER_CLAMP, ""},
+        {"64\n", CONSOLE_ANSWER, 64, "\n"},
+        {"\n\n  1024 re im", CONSOLE_ANSWER, 1024, " re im"},
+        {"64abc", CONSOLE_ANSWER, 64, "abc"},
+        {"-7 x", CONSOLE_ANSWER, -7, " x"},
+        {"+12", CONSOLE_ANSWER, 12, ""},
+        {"007", CONSOLE_ANSWER, 7, ""},
+        {"32768", CONSOLE_ANSWER, 32768, ""},
+        {"99999999999999999999999", CONSOLE_ANSWER, CONSOLE_NUMBER_CLAMP, ""},
+        {"-99999999999999999999999", CONSOLE_ANSWER, -CONSOLE_NUMBER_CLAMP, ""},
         {"abc", CONSOLE_NOT_A_NUMBER, 0, "abc"},
         {"-x", CONSOLE_NOT_A_NUMBER, 0, "x"},
         {"+", CONSOLE_NOT_A_NUMBER, 0, ""},

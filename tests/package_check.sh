@@ -15,7 +15,15 @@ done
 
 (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/*.deb)
-dpkg-deb --field "$deb" Package Depends
+# The programs need nothing but the C and C++ runtime libraries.
+depends=$(dpkg-deb --field "$deb" Depends)
+[[ "$depends" == *libc6* ]] || { echo "the package does not depend on libc6: $depends"; exit 1; }
+for dependency in $(echo "$depends" | tr ',' '\n' | sed 's/(.*//; s/[[:space:]]//g'); do
+    case "$dependency" in
+    libc6 | libgcc-s1 | libstdc++6) ;;
+    *) echo "the package depends on $dependency: $depends"; exit 1 ;;
+    esac
+done
 dpkg-deb -x "$deb" "$scratch/root"
 for file in usr/bin/xfercoef usr/bin/triglist usr/share/man/man1/xfercoef.1 usr/share/man/man1/triglist.1; do
     [ -e "$scratch/root/$file" ] || { echo "the package left out $file"; exit 1; }

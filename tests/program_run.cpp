@@ -5,15 +5,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 // Each wait for the program gives up after this long, so that a program
@@ -27,7 +25,7 @@ struct Child {
     int err;
 };
 
-static Child start(const std::string& path, const std::string& dir)
+static Child start(const std::string& path, const std::string& dir, const RunConditions& conditions)
 {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
@@ -37,13 +35,27 @@ static Child start(const std::string& path, const std::string& dir)
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-            close(fd);
+        // The program starts with descriptors 0 to 2 alone, as from a shell.
+        close_range(3, ~0U, 0);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
+        if (!conditions.stdout_path.empty()) {
+            int fd = open(conditions.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fd < 0 || dup2(fd, 1) < 0)
+                _exit(126);
+            close(fd);
+        }
+        for (int fd : conditions.closed)
+            close(fd);
+        if (conditions.memory_limit > 0) {
+            rlimit limit = {static_cast<rlim_t>(conditions.memory_limit), static_cast<rlim_t>(conditions.memory_limit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(126);
+        }
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -125,9 +137,10 @@ static bool pump(Child* child, ProgramResult* result, std::string* pending, bool
     }
 }
 
-ProgramResult program_run(const std::string& path, const std::string& dir, const std::string& input)
+ProgramResult program_run(const std::string& path, const std::string& dir, const std::string& input,
+                          const RunConditions& conditions)
 {
-    Child child = start(path, dir);
+    Child child = start(path, dir, conditions);
     ProgramResult result{"", "", 0};
     std::string pending = input;
     bool done = pump(&child, &result, &pending, true, nullptr);
@@ -138,7 +151,7 @@ ProgramResult program_run(const std::string& path, const std::string& dir, const
 ProgramResult program_run_dialogue(const std::string& path, const std::string& dir,
                                    const std::vector<DialogueStep>& steps)
 {
-    Child child = start(path, dir);
+    Child child = start(path, dir, {});
     ProgramResult result{"", "", 0};
     std::string pending;
     for (const DialogueStep& step : steps) {
@@ -146,6 +159,8 @@ ProgramResult program_run_dialogue(const std::string& path, const std::string& d
             result.status = finish(&child, true);
             return result;
         }
+        if (step.action)
+            step.action();
         pending = step.answer;
     }
     bool done = pump(&child, &result, &pending, true, nullptr);
@@ -153,51 +168,69 @@ ProgramResult program_run_dialogue(const std::string& path, const std::string& d
     return result;
 }
 
-ScratchDir::ScratchDir()
+// A reader for a given FIFO: stores what arrives in NAME.drained.
+static pid_t start_drain(const std::string& fifo)
 {
-    const char* base = std::getenv("TMPDIR");
-    path = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/coeftest.XXXXXX";
-    if (mkdtemp(path.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(fifo.c_str(), O_RDONLY);
+        int out = open((fifo + ".drained").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        char buffer[65536];
+        ssize_t n;
+        while (in >= 0 && out >= 0 && (n = read(in, buffer, sizeof buffer)) > 0)
+            if (write(out, buffer, n) != n)
+                _exit(1);
+        _exit(0);
+    }
+    return pid;
 }
 
-ScratchDir::~ScratchDir()
+// Lets a reader that no program opened its FIFO for go: a writer that opens
+// and closes at once gives it the end of the data.
+static void stop_drain(const std::string& fifo, pid_t pid)
 {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
+    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
 }
 
-void file_write(const std::string& path, const std::string& bytes)
+static void lay_out(const ScratchDir& dir, const GivenFile& f, std::vector<std::pair<std::string, pid_t>>* drains)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file)
-        throw std::runtime_error("cannot write " + path);
-}
-
-std::string file_read(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-bool file_exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
+    std::string path = dir / f.name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    switch (f.kind) {
+    case GIVEN_FILE:
+        file_write(path, f.bytes);
+        break;
+    case GIVEN_SYMLINK:
+        std::filesystem::create_symlink(f.bytes, path);
+        break;
+    case GIVEN_HARD_LINK:
+        std::filesystem::create_hard_link(dir / f.bytes, path);
+        break;
+    case GIVEN_FIFO:
+        if (mkfifo(path.c_str(), 0600) != 0)
+            throw std::runtime_error("mkfifo failed");
+        drains->emplace_back(path, start_drain(path));
+        break;
+    }
 }
 
 void end_to_end_check(const std::string& path, const EndToEndCase& c)
 {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    for (const GivenFile& f : c.given) {
-        std::filesystem::create_directories(std::filesystem::path(dir / f.name).parent_path());
-        file_write(dir / f.name, f.bytes);
-    }
-    ProgramResult result = program_run(path, dir.path, c.input);
+    std::vector<std::pair<std::string, pid_t>> drains;
+    for (const GivenFile& f : c.given)
+        lay_out(dir, f, &drains);
+    RunConditions conditions = c.conditions;
+    if (!conditions.stdout_path.empty() && conditions.stdout_path[0] != '/')
+        conditions.stdout_path = dir / conditions.stdout_path;
+    ProgramResult result = program_run(path, dir.path, c.input, conditions);
+    for (const auto& [fifo, pid] : drains)
+        stop_drain(fifo, pid);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.status, c.status);

@@ -1,10 +1,14 @@
 // Runs a built program as a process, the way a user or a script would: its
 // standard input fed from a string, its standard output and error stream
-// captured whole, in a working directory of the test's own.
+// captured whole, in a working directory of the test's own, in whatever
+// surroundings the case asks for.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
 
 struct ProgramResult {
     std::string out;
@@ -12,12 +16,21 @@ struct ProgramResult {
     int status;  // exit status, 128 + signal number when killed, -1 on a time-out
 };
 
+// The surroundings of a run.
+struct RunConditions {
+    std::vector<int> closed = {};    // descriptors (0, 1, 2) closed when the program starts
+    std::string stdout_path = {};    // when given, standard output goes to this file, not to a pipe
+    long long memory_limit = 0;      // when given, the program's address space is limited to it (bytes)
+};
+
 // Feeds input and closes standard input, then waits for the program's end.
-ProgramResult program_run(const std::string& path, const std::string& dir, const std::string& input);
+ProgramResult program_run(const std::string& path, const std::string& dir, const std::string& input,
+                          const RunConditions& conditions = {});
 
 struct DialogueStep {
-    std::string prompt;  // standard output must end with this before...
-    std::string answer;  // ...this is sent
+    std::string prompt;                   // standard output must end with this before...
+    std::string answer;                   // ...this is sent,
+    std::function<void()> action = {};    // after this has run, when given
 };
 
 // Sends each answer only after its whole prompt has arrived on standard
@@ -26,27 +39,20 @@ struct DialogueStep {
 ProgramResult program_run_dialogue(const std::string& path, const std::string& dir,
                                    const std::vector<DialogueStep>& steps);
 
-// A new empty directory under the system's temporary directory, removed with
-// everything in it when the test is over.
-struct ScratchDir {
-    std::string path;
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-void file_write(const std::string& path, const std::string& bytes);
-std::string file_read(const std::string& path);
-bool file_exists(const std::string& path);
-
 // One end-to-end case: files laid out in a new working directory (their
 // directories made as needed), standard input fed, then standard output,
 // the error stream, the exit status and files compared to the byte.
+enum GivenKind {
+    GIVEN_FILE,       // bytes: the content
+    GIVEN_SYMLINK,    // bytes: the link's target
+    GIVEN_HARD_LINK,  // bytes: the name of a given file
+    GIVEN_FIFO,       // a named pipe with a reader that stores what arrives in NAME.drained
+};
+
 struct GivenFile {
     std::string name;
     std::string bytes;
+    GivenKind kind = GIVEN_FILE;
 };
 
 struct EndToEndCase {
@@ -58,6 +64,7 @@ struct EndToEndCase {
     int status;
     std::vector<GivenFile> expected;  // files after the run, to the byte
     std::vector<std::string> absent;  // files that must not exist after it
+    RunConditions conditions = {};
 };
 
 // Runs the program on the case and reports every difference as a test

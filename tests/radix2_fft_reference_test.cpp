@@ -12,6 +12,7 @@
 
 #include "figures.h"
 #include "radix2_fft.h"
+#include "test_support.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ Errors compare_with_fftw(int m, std::mt19937_64& random)
         in[k][1] = data[k].im;
     }
     fftw_execute(plan);
-    radix2_fft(data.data(), m);
+    EXPECT_TRUE(radix2_fft(data.data(), m));
     double max_error = 0, max_value = 0, sum_error = 0, sum_value = 0;
     for (int k = 0; k < n; ++k) {
         double error = std::hypot(data[k].re - out[k][0], data[k].im - out[k][1]);
@@ -52,13 +53,9 @@ Errors compare_with_fftw(int m, std::mt19937_64& random)
 
 TEST(Radix2FftReference, AgreesWithFftwForEveryLength)
 {
-    // Bounds.  Each of the log2 N stages rounds a sum (half an ulp, u) and a
-    // twiddle product (the factor within u of exact, the complex product
-    // within sqrt(2)*gamma2 of it), so a stage adds a relative error of at
-    // most eta = u + gamma4*(sqrt(2) + u) ~ 6.7u ~ 3.4 eps in the 2-norm,
-    // and the whole transform at most log2(N)*eta/(1 - log2(N)*eta).  FFTW
-    // obeys a bound of the same kind, so the two differ in the 2-norm by at
-    // most the sum of both: a proven bound, held for the 2-norm ratio.
+    // Bounds.  Both transforms obey the proven 2-norm bound of a radix-2
+    // transform (radix2_error_bound; FFTW's larger radices do no worse), so
+    // the two differ in the 2-norm by at most the sum of both.
     // Rounding errors of random sign add up like a random walk, growing with
     // sqrt(log2 N) rather than log2 N, and for inputs of random phase they
     // spread evenly over the outputs; the inf-norm ratio is therefore held
@@ -73,8 +70,7 @@ TEST(Radix2FftReference, AgreesWithFftwForEveryLength)
             worst_inf = std::max(worst_inf, e.inf_norm);
             worst_two = std::max(worst_two, e.two_norm);
         }
-        double eta = 3.4 * DBL_EPSILON;
-        double proven_bound = 2 * m * eta / (1 - m * eta);
+        double proven_bound = 2 * radix2_error_bound(m);
         double inf_bound = m * DBL_EPSILON;
         EXPECT_LE(worst_two, proven_bound);
         EXPECT_LE(worst_inf, inf_bound);

@@ -27,6 +27,7 @@ const std::string SINE_PROMPT = " Name of Sine table to be created: ";
 const std::string THINKING = "\n\n\t    Thinking . . .";
 const std::string THINKING_HARD = "\n\n\t    Thinking hard . . .";
 const std::string DONE = "\n    Done!\n\n";
+const std::string DIFFERENT = "Error: the Cosine table and the Sine table must be different files\n";
 
 const std::string START = CLEAR + BANNER + LENGTH_PROMPT;
 const std::string ASKED = START + COSINE_PROMPT + SINE_PROMPT;
@@ -74,6 +75,13 @@ TEST(Triglist, WritesBothTables)
         {"the smallest count", {}, "-32768 c s\n", ASKED + THINKING + DONE, "", 0, {{"c", ""}}, {}},
         {"length 1024 thinks", {}, "1024 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}},
         {"length 1025 thinks hard", {}, "1025 c s\n", ASKED + THINKING_HARD + DONE, "", 0, {}, {}},
+        {"/dev/null as both tables", {}, "64 /dev/null /dev/null\n", ASKED + THINKING + DONE, "", 0, {}, {}},
+        // A closed descriptor is opened on /dev/null: no table takes its
+        // number, so no prompt or message lands in a table.
+        {"standard output closed", {}, "64 cos64 sin64\n", "", "", 0, {{"cos64", cos64}, {"sin64", sin64}}, {},
+         {.closed = {1}}},
+        {"error stream closed", {}, "64 cos64 sin64\n", ASKED + THINKING + DONE, "", 0,
+         {{"cos64", cos64}, {"sin64", sin64}}, {}, {.closed = {2}}},
     };
     for (const Case& c : cases)
         run_case(c);
@@ -129,14 +137,35 @@ TEST(Triglist, EndsWithAMessageAndStatusOne)
         {"Cosine table cannot be created", {}, "64 nodir/c s\n", START + COSINE_PROMPT, "Error opening nodir/c\n", 1,
          {}, {"s"}},
         {"Sine table cannot be created", {}, "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {{"c", ""}}, {}},
-        {"both names the same", {}, "64 t t\n", ASKED,
-         "Error: the Cosine table and the Sine table must be different files\n", 1, {{"t", ""}}, {}},
-        {"both names one file, spelt apart", SUB, "64 t ./sub/../t\n", ASKED,
-         "Error: the Cosine table and the Sine table must be different files\n", 1, {{"t", ""}}, {}},
+        {"both names the same", {}, "64 t t\n", ASKED, DIFFERENT, 1, {{"t", ""}}, {}},
+        {"both names one file, spelt apart", SUB, "64 t ./sub/../t\n", ASKED, DIFFERENT, 1, {{"t", ""}}, {}},
         {"Cosine table on a full device", {}, "64 /dev/full s\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
          {}, {}},
         {"Sine table on a full device", {}, "64 c /dev/full\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
          {{"c", expected_table("cos64.txt")}}, {}},
+        // Nobody may write this file, root neither.
+        {"Cosine table that cannot be written", {}, "64 /sys/devices/system/cpu/online s\n", START + COSINE_PROMPT,
+         "Error opening /sys/devices/system/cpu/online\n", 1, {}, {"s"}},
+        // One file under two names, whatever kind of file it is.
+        {"a hard link", {{"c", "old"}, {"h", "c", GIVEN_HARD_LINK}}, "64 c h\n", ASKED, DIFFERENT, 1, {{"c", ""}},
+         {}},
+        {"a symbolic link", {{"l", "c", GIVEN_SYMLINK}}, "64 c l\n", ASKED, DIFFERENT, 1, {{"c", ""}}, {}},
+        {"the Cosine table's descriptor", {}, "64 c /proc/self/fd/3\n", ASKED, DIFFERENT, 1, {{"c", ""}}, {}},
+        {"a FIFO with a reader", {{"p", "", GIVEN_FIFO}}, "64 p p\n", ASKED, DIFFERENT, 1, {{"p.drained", ""}}, {}},
+        // Standard output that cannot be written fails a run that would
+        // succeed; a run that fails keeps its own message alone.
+        {"standard output on a full device", {}, "64 cos64 sin64\n", "", "Error writing standard output\n", 1,
+         {{"cos64", expected_table("cos64.txt")}, {"sin64", expected_table("sin64.txt")}}, {},
+         {.stdout_path = "/dev/full"}},
+        {"standard output on a full device, length 0", {}, "0 c s\n", "", "Error: the FFT length must not be 0\n", 1,
+         {}, {"c"}, {.stdout_path = "/dev/full"}},
+        {"standard input closed", {}, "64 c s\n", START, "Error: unexpected end of input\n", 1, {}, {"c"},
+         {.closed = {0}}},
+        {"standard output closed, Sine table cannot be created", {}, "64 c nodir/s\n", "", "Error opening nodir/s\n",
+         1, {{"c", ""}}, {}, {.closed = {1}}},
+        {"error stream closed, Sine table cannot be created", {}, "64 c nodir/s\n", ASKED, "", 1, {{"c", ""}}, {},
+         {.closed = {2}}},
+        {"all three closed", {}, "64 c s\n", "", "", 1, {}, {"c"}, {.closed = {0, 1, 2}}},
     };
     for (const Case& c : cases)
         run_case(c);
@@ -160,23 +189,22 @@ TEST(Triglist, SurvivesHostileInput)
         run_case(c);
 }
 
-TEST(Triglist, ReadOnlyTableFailsUnlessRunByRoot)
+#ifndef COEF_SANITIZE
+TEST(Triglist, ReportsMemoryThatRunsOut)
 {
-    ScratchDir dir;
-    file_write(dir / "c", "old\n");
-    chmod((dir / "c").c_str(), 0444);
-    ProgramResult result = program_run(TRIGLIST_PATH, dir.path, "64 c s\n");
-    if (geteuid() == 0) {
-        EXPECT_EQ(result.out, ASKED + THINKING + DONE);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(file_read(dir / "c"), expected_table("cos64.txt"));
-    } else {
-        EXPECT_EQ(result.out, START + COSINE_PROMPT);
-        EXPECT_EQ(result.err, "Error opening c\n");
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(file_read(dir / "c"), "old\n");
-    }
+    // The sanitizers' own allocators stand in the way of both ways to run
+    // out (see the same test of xfercoef).  A writer holds a 64 KiB block.
+    const std::string OUT_OF_MEMORY = "Error: out of memory\n";
+    setenv("LD_PRELOAD", ALLOC_FAIL_PATH, 1);
+    setenv("COEF_FAIL_ALLOC_MIN", "65536", 1);
+    setenv("COEF_FAIL_ALLOC_MAX", "66560", 1);
+    run_case({"the Cosine table's writer", {}, "64 c s\n", START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {"c"}});
+    for (const char* name : {"LD_PRELOAD", "COEF_FAIL_ALLOC_MIN", "COEF_FAIL_ALLOC_MAX"})
+        unsetenv(name);
+    run_case({"a name longer than the memory there is", {}, "64 " + std::string((24 << 20) + 1, 'n') + "\n",
+              START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {}, {.memory_limit = 32 << 20}});
 }
+#endif
 
 TEST(Triglist, ShowsEachPromptBeforeWaitingForItsAnswer)
 {

@@ -7,19 +7,12 @@
 
 #include "coef_file.h"
 #include "figures.h"
-#include "program_run.h"
+#include "test_files.h"
+#include "test_support.h"
 #include "reference_line.h"
 #include "twiddle_tables.h"
 
 namespace {
-
-int bit_reversed(int j, int bits)
-{
-    int r = 0;
-    for (int b = 0; b < bits; ++b)
-        r |= ((j >> b) & 1) << (bits - 1 - b);
-    return r;
-}
 
 // True when line is the rendering of a double within one unit in the last
 // place of the exact value; *nearest tells whether it is the nearest one.
@@ -41,9 +34,10 @@ TEST(WriteTwiddleTablesReference, EveryValueWithinOneUlpOfLongDouble)
         int n = 4 * nq;
         SCOPED_TRACE(n);
         ScratchDir dir;
-        CoefWriter* cosine_table = coef_create((dir / "c").c_str());
-        CoefWriter* sine_table = coef_create((dir / "s").c_str());
-        ASSERT_TRUE(cosine_table != nullptr && sine_table != nullptr);
+        CoefWriter* cosine_table = nullptr;
+        CoefWriter* sine_table = nullptr;
+        ASSERT_EQ(coef_create((dir / "c").c_str(), nullptr, &cosine_table), COEF_OPENED);
+        ASSERT_EQ(coef_create((dir / "s").c_str(), nullptr, &sine_table), COEF_OPENED);
         write_twiddle_tables(n, pi, cosine_table, sine_table);
         ASSERT_TRUE(coef_close(cosine_table));
         ASSERT_TRUE(coef_close(sine_table));

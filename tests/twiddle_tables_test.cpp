@@ -7,23 +7,22 @@
 #include <vector>
 
 #include "coef_file.h"
-#include "program_run.h"
+#include "test_files.h"
+#include "test_support.h"
 
 namespace {
 
-std::vector<int> positions(int count)
-{
-    const std::int16_t* table = position_table();
-    return std::vector<int>(table, table + count);
-}
+// The table that fill_position_table makes for nq, in a buffer of the
+// largest capacity marked beyond nq.
+const std::int16_t UNTOUCHED = -1;
 
-// j with its bits reversed: the positions for a power-of-two count.
-int bit_reversed(int j, int bits)
+std::vector<int> positions(int nq, std::vector<std::int16_t>* table = nullptr)
 {
-    int r = 0;
-    for (int b = 0; b < bits; ++b)
-        r |= ((j >> b) & 1) << (bits - 1 - b);
-    return r;
+    std::vector<std::int16_t> buffer(MAX_POSITION_COUNT + 1, UNTOUCHED);
+    fill_position_table(nq, buffer.data());
+    if (table != nullptr)
+        *table = buffer;
+    return std::vector<int>(buffer.begin(), buffer.begin() + (nq > 0 ? nq : 0));
 }
 
 TEST(FillPositionTable, CountsWithTheReversedCarry)
@@ -44,35 +43,33 @@ TEST(FillPositionTable, CountsWithTheReversedCarry)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nq);
-        fill_position_table(c.nq);
         EXPECT_EQ(positions(c.nq), c.entries);
     }
 }
 
 TEST(FillPositionTable, ReversesTwelveBitsForTheLongestConfiguredLength)
 {
-    fill_position_table(MAX_FFT_LENGTH / 4);
-    const std::int16_t* table = position_table();
+    std::vector<int> table = positions(MAX_FFT_LENGTH / 4);
     for (int j = 0; j < MAX_FFT_LENGTH / 4; ++j)
         ASSERT_EQ(table[j], bit_reversed(j, 12)) << j;
 }
 
 TEST(FillPositionTable, StaysWithinTheTableForTheLargestCount)
 {
-    // N = 32767 gives nq = 8191; every entry lies in 0 .. nq-1 and nothing
-    // past entry nq-1 is written.
-    fill_position_table(8191);
-    const std::int16_t* table = position_table();
-    for (int j = 0; j < 8191; ++j)
-        ASSERT_TRUE(table[j] >= 0 && table[j] < 8191) << j;
-    for (int j = 8191; j < MAX_FFT_LENGTH; ++j)
-        ASSERT_EQ(table[j], 0) << j;
+    // N = 32767 gives nq = 8191, the capacity; every entry lies in
+    // 0 .. nq-1 and nothing past entry nq-1 is written.
+    ASSERT_EQ(MAX_POSITION_COUNT, 8191);
+    std::vector<std::int16_t> table;
+    positions(MAX_POSITION_COUNT, &table);
+    for (int j = 0; j < MAX_POSITION_COUNT; ++j)
+        ASSERT_TRUE(table[j] >= 0 && table[j] < MAX_POSITION_COUNT) << j;
+    EXPECT_EQ(table[MAX_POSITION_COUNT], UNTOUCHED);
 
     // A count of zero or below fills nothing.
-    std::vector<int> before = positions(16);
-    fill_position_table(0);
-    fill_position_table(-1);
-    EXPECT_EQ(positions(16), before);
+    for (int nq : {0, -1}) {
+        positions(nq, &table);
+        EXPECT_EQ(table[0], UNTOUCHED);
+    }
 }
 
 struct Tables {
@@ -83,9 +80,10 @@ struct Tables {
 Tables write_tables(int n)
 {
     ScratchDir dir;
-    CoefWriter* cosine_table = coef_create((dir / "cos.txt").c_str());
-    CoefWriter* sine_table = coef_create((dir / "sin.txt").c_str());
-    EXPECT_TRUE(cosine_table != nullptr && sine_table != nullptr);
+    CoefWriter* cosine_table = nullptr;
+    CoefWriter* sine_table = nullptr;
+    EXPECT_EQ(coef_create((dir / "cos.txt").c_str(), nullptr, &cosine_table), COEF_OPENED);
+    EXPECT_EQ(coef_create((dir / "sin.txt").c_str(), nullptr, &sine_table), COEF_OPENED);
     write_twiddle_tables(n, 4.0 * std::atan(1.0), cosine_table, sine_table);
     EXPECT_TRUE(coef_close(cosine_table));
     EXPECT_TRUE(coef_close(sine_table));

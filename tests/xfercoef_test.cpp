@@ -118,6 +118,14 @@ TEST(Xfercoef, ConvertsTapFiles)
          whole_run(1), "", 0, {{"re.txt", ZERO + ZERO}}, {}},
         {"3 x 11000 suggested in full", {{"taps.txt", repeat("0\n", 11000)}}, "taps.txt 16384 re.txt im.txt\n",
          whole_run(11000), "", 0, {{"re.txt", repeat(ZERO, 16384)}}, {}},
+        {"/dev/null as the tap file and as both outputs", {}, "/dev/null 1 /dev/null /dev/null\n", whole_run(0), "",
+         0, {}, {}},
+        // A closed descriptor is opened on /dev/null: no file takes its
+        // number, so no prompt lands in a coefficient file.
+        {"standard output closed", {TAPS3}, "taps.txt 4 re.txt im.txt\n", "", "", 0,
+         {{"re.txt", RE3}, {"im.txt", IM3}}, {}, {.closed = {1}}},
+        {"error stream closed", {TAPS3}, "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0,
+         {{"re.txt", RE3}, {"im.txt", IM3}}, {}, {.closed = {2}}},
     };
     for (const Case& c : cases)
         run_case(c);
@@ -198,6 +206,34 @@ TEST(Xfercoef, EndsWithAMessageAndStatusOne)
          until_size(3) + REAL_PROMPT, "Error writing /dev/full\n", 1, {}, {"im.txt"}},
         {"imaginary file on a full device", {TAPS3}, "taps.txt 4 re.txt /dev/full\n",
          until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error writing /dev/full\n", 1, {{"re.txt", RE3}}, {}},
+        // Nobody may write this file, root neither.
+        {"real file that cannot be written", {TAPS3}, "taps.txt 4 /sys/devices/system/cpu/online im.txt\n",
+         until_size(3) + REAL_PROMPT, "Error opening /sys/devices/system/cpu/online\n", 1, {}, {"im.txt"}},
+        // The tap file is only ever read, under any name.
+        {"the tap file as the real file", {TAPS3}, "taps.txt 4 taps.txt im.txt\n", until_size(3) + REAL_PROMPT,
+         "Error: taps.txt is the tap file\n", 1, {TAPS3}, {"im.txt"}},
+        {"the tap file as the imaginary file, spelt ./", {TAPS3}, "taps.txt 4 re.txt ./taps.txt\n",
+         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error: ./taps.txt is the tap file\n", 1,
+         {TAPS3, {"re.txt", RE3}}, {}},
+        {"a link to the tap file", {TAPS3, {"link.txt", "taps.txt", GIVEN_SYMLINK}}, "taps.txt 4 link.txt im.txt\n",
+         until_size(3) + REAL_PROMPT, "Error: link.txt is the tap file\n", 1, {TAPS3}, {}},
+        {"a hard link to the tap file", {TAPS3, {"hard.txt", "taps.txt", GIVEN_HARD_LINK}},
+         "taps.txt 4 re.txt hard.txt\n", until_size(3) + REAL_PROMPT + IMAG_PROMPT,
+         "Error: hard.txt is the tap file\n", 1, {TAPS3, {"re.txt", RE3}}, {}},
+        // Standard output that cannot be written fails a run that would
+        // succeed; a run that fails keeps its own message alone.
+        {"standard output on a full device", {TAPS3}, "taps.txt 4 re.txt im.txt\n", "",
+         "Error writing standard output\n", 1, {{"re.txt", RE3}, {"im.txt", IM3}}, {},
+         {.stdout_path = "/dev/full"}},
+        {"standard output on a full device, tap file missing", {}, "nosuch.txt\n", "", "Error opening nosuch.txt\n", 1,
+         {}, {}, {.stdout_path = "/dev/full"}},
+        {"standard input closed", {TAPS3}, "taps.txt 4 re.txt im.txt\n", START, "Error: unexpected end of input\n", 1,
+         {}, {"re.txt"}, {.closed = {0}}},
+        {"standard output closed, imaginary file cannot be created", {TAPS3}, "taps.txt 4 re.txt nodir/im.txt\n", "",
+         "Error opening nodir/im.txt\n", 1, {{"re.txt", RE3}}, {}, {.closed = {1}}},
+        {"error stream closed, size too small", {TAPS3}, "taps.txt 3 re.txt im.txt\n", until_size(3), "", 1, {TAPS3},
+         {"re.txt"}, {.closed = {2}}},
+        {"all three closed", {TAPS3}, "", "", "", 1, {TAPS3}, {"re.txt"}, {.closed = {0, 1, 2}}},
     };
     for (const Case& c : cases)
         run_case(c);
@@ -235,6 +271,34 @@ TEST(Xfercoef, ReportsATapFileThatCannotBeReadTwice)
     EXPECT_EQ(result.err, "Error reading taps.fifo\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(file_exists(dir / "re.txt"));
+}
+
+TEST(Xfercoef, ReportsATapFileThatChangedBetweenThePasses)
+{
+    // The file is changed while the program waits for the size, after the
+    // counting pass and before the loading pass.
+    struct Case {
+        const char* name;
+        std::string changed;
+    };
+    const Case cases[] = {
+        {"a tap now beyond the range of doubles", "1\n1e400\n"},
+        {"a tap now a word", "1\nabc\n"},
+        {"fewer lines", "1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        file_write(dir / "taps.txt", "1\n2\n");
+        ProgramResult result = program_run_dialogue(
+            XFERCOEF_PATH, dir.path,
+            {{START, "taps.txt\n"},
+             {until_size(2), "4 re.txt im.txt\n", [&] { file_write(dir / "taps.txt", c.changed); }}});
+        EXPECT_EQ(result.out, until_size(2));
+        EXPECT_EQ(result.err, "Error reading taps.txt\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_FALSE(file_exists(dir / "re.txt"));
+    }
 }
 
 std::string random_bytes(size_t count, unsigned seed)
@@ -279,49 +343,45 @@ TEST(Xfercoef, SurvivesHostileInput)
         run_case(c);
 }
 
-TEST(Xfercoef, ReadOnlyOutputFileFailsUnlessRunByRoot)
-{
-    // Root writes through the permission bits, as CI runs.
-    ScratchDir dir;
-    file_write(dir / TAPS3.name, TAPS3.bytes);
-    file_write(dir / "re.txt", "old\n");
-    chmod((dir / "re.txt").c_str(), 0444);
-    ProgramResult result = program_run(XFERCOEF_PATH, dir.path, "taps.txt 4 re.txt im.txt\n");
-    if (geteuid() == 0) {
-        EXPECT_EQ(result.out, whole_run(3));
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(file_read(dir / "re.txt"), RE3);
-    } else {
-        EXPECT_EQ(result.out, until_size(3) + REAL_PROMPT);
-        EXPECT_EQ(result.err, "Error opening re.txt\n");
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(file_read(dir / "re.txt"), "old\n");
-    }
-}
-
-#ifdef ALLOC_FAIL_PATH
+#ifndef COEF_SANITIZE
 TEST(Xfercoef, ReportsMemoryThatRunsOut)
 {
-    // At size 1024 the complex data array takes 1024 * 16 bytes and the W
-    // array 511 * 16.
+    // The sanitizers' own allocators stand in the way of both ways to run
+    // out: a preloaded allocator that fails chosen sizes, and a limit on the
+    // address space.  At size 1024 the complex data array takes 1024 * 16
+    // bytes and the W array 511 * 16; a reader and a writer each hold a
+    // 64 KiB block.
     struct Failure {
-        const char* bytes;
-        const char* message;
+        const char* sizes;  // the sizes that fail, "MIN-MAX", after SKIP of them are served
+        int skip;
+        EndToEndCase c;
     };
+    const std::string OUT_OF_MEMORY = "Error: out of memory\n";
+    const std::string long_name((24 << 20) + 1, 'n');
     const Failure failures[] = {
-        {"16384", "\nUnable to allocate complex data array\n"},
-        {"8176", "\nUnable to allocate complex W array\n"},
+        {"16384-16384", 0, {"complex data array", {TAPS3}, "taps.txt 1024 re.txt im.txt\n",
+                            until_size(3) + "\nUnable to allocate complex data array\n", "", 1, {}, {"re.txt"}}},
+        {"8176-8176", 0, {"W array", {TAPS3}, "taps.txt 1024 re.txt im.txt\n",
+                          until_size(3) + "\nUnable to allocate complex W array\n", "", 1, {}, {"re.txt"}}},
+        {"65536-66560", 0, {"the tap file's reader", {TAPS3}, "taps.txt 4 re.txt im.txt\n", START, OUT_OF_MEMORY, 1,
+                            {}, {"re.txt"}}},
+        {"65536-66560", 1, {"the real file's writer", {TAPS3}, "taps.txt 4 re.txt im.txt\n",
+                            until_size(3) + REAL_PROMPT, OUT_OF_MEMORY, 1, {}, {"re.txt"}}},
+        {"", 0, {"a name longer than the memory there is", {}, long_name + "\n", START, OUT_OF_MEMORY, 1, {}, {},
+                 {.memory_limit = 32 << 20}}},
     };
-    setenv("LD_PRELOAD", ALLOC_FAIL_PATH, 1);
     for (const Failure& f : failures) {
-        setenv("COEF_FAIL_ALLOC_BYTES", f.bytes, 1);
-        Case c = {f.message, {TAPS3}, "taps.txt 1024 re.txt im.txt\n", until_size(3) + f.message, "", 1, {},
-                  {"re.txt"}};
-        run_case(c);
+        std::string sizes = f.sizes;
+        if (!sizes.empty()) {
+            setenv("LD_PRELOAD", ALLOC_FAIL_PATH, 1);
+            setenv("COEF_FAIL_ALLOC_MIN", sizes.substr(0, sizes.find('-')).c_str(), 1);
+            setenv("COEF_FAIL_ALLOC_MAX", sizes.substr(sizes.find('-') + 1).c_str(), 1);
+            setenv("COEF_FAIL_ALLOC_SKIP", std::to_string(f.skip).c_str(), 1);
+        }
+        run_case(f.c);
+        for (const char* name : {"LD_PRELOAD", "COEF_FAIL_ALLOC_MIN", "COEF_FAIL_ALLOC_MAX", "COEF_FAIL_ALLOC_SKIP"})
+            unsetenv(name);
     }
-    unsetenv("LD_PRELOAD");
-    unsetenv("COEF_FAIL_ALLOC_BYTES");
 }
 #endif
 

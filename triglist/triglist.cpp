@@ -1,21 +1,17 @@
 // TRIGLIST: writes the Cosine table and the Sine table of QUADBFLY.ASM for
 // an FFT length that the user answers.  The banner's statements about valid
-// lengths are shown, not enforced: every length but 0 in the 16-bit count
-// range is computed as it comes.
+// lengths are shown, not enforced: every length but 0 in the count range is
+// computed as it comes.  Only the dialogue and the console print and end
+// the program.
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "coef_file.h"
 #include "console.h"
+#include "count.h"
 #include "twiddle_tables.h"
-
-// The FFT length is a signed 16-bit count.
-static constexpr long long MIN_LENGTH = -32768;
-static constexpr long long MAX_LENGTH = 32767;
 
 // Above this length the dialogue says it thinks hard.
 static constexpr int THINKING_HARD_ABOVE = 1024;
@@ -31,45 +27,52 @@ static void show_banner()
     std::printf("configured to generate tables for FFTs as long as %d.\n\n", MAX_FFT_LENGTH);
 }
 
-static int read_length()
+static int ask_length()
 {
-    long long length = console_read_number("Error: the FFT length must be a whole number\n");
-    if (length < MIN_LENGTH || length > MAX_LENGTH)
-        console_fail("Error: the FFT length must be from %lld to %lld\n", MIN_LENGTH, MAX_LENGTH);
+    char prompt[64];
+    std::snprintf(prompt, sizeof prompt, "\n Enter the FFT length (max %d): ", MAX_FFT_LENGTH);
+    long long length = console_ask_number(prompt, "Error: the FFT length must be a whole number\n");
+    if (length < COUNT_MIN || length > COUNT_MAX)
+        console_fail("Error: the FFT length must be from %d to %d\n", COUNT_MIN, COUNT_MAX);
     // The angle step divides by the length.
     if (length == 0)
         console_fail("Error: the FFT length must not be 0\n");
     return static_cast<int>(length);
 }
 
-// Asks for a table's name and creates the table at once.
-static CoefWriter* create_table(const char* prompt, std::string* name)
+// Asks for a table's name and creates the table at once.  Two writers on one
+// file would interleave into a corrupted table, so the Sine table may not be
+// the Cosine table's file under any name.
+static CoefWriter* create_table(const char* prompt, std::string* name, const CoefFileId* other_table)
 {
-    std::printf("%s", prompt);
-    console_read_name(name);
-    CoefWriter* table = coef_create(name->c_str());
-    if (table == nullptr)
+    console_ask_name(prompt, name);
+    CoefWriter* table = nullptr;
+    switch (coef_create(name->c_str(), other_table, &table)) {
+    case COEF_OPENED:
+        break;
+    case COEF_OPEN_PROTECTED:
+        console_fail("Error: the Cosine table and the Sine table must be different files\n");
+    case COEF_OPEN_OUT_OF_MEMORY:
+        console_fail_out_of_memory();
+    case COEF_OPEN_FAILED:
         console_fail("Error opening %s\n", name->c_str());
+    }
     return table;
 }
 
 int main()
 {
+    console_start();
     double pi = std::atan(1.0) * 4.0;
     show_banner();
 
-    std::printf("\n Enter the FFT length (max %d): ", MAX_FFT_LENGTH);
-    int length = read_length();
+    int length = ask_length();
 
     std::string cosine_name;
     std::string sine_name;
-    CoefWriter* cosine_table = create_table("\n Name of Cosine table to be created: ", &cosine_name);
-    CoefWriter* sine_table = create_table(" Name of Sine table to be created: ", &sine_name);
-    // Two writers on one file would interleave into a corrupted table; both
-    // files exist now, so the file system can tell, whatever the spelling.
-    std::error_code ignored;
-    if (std::filesystem::equivalent(cosine_name, sine_name, ignored))
-        console_fail("Error: the Cosine table and the Sine table must be different files\n");
+    CoefWriter* cosine_table = create_table("\n Name of Cosine table to be created: ", &cosine_name, nullptr);
+    CoefFileId cosine_file = coef_writer_file(cosine_table);
+    CoefWriter* sine_table = create_table(" Name of Sine table to be created: ", &sine_name, &cosine_file);
 
     if (length <= THINKING_HARD_ABOVE)
         std::printf("\n\n\t    Thinking . . .");
@@ -84,5 +87,5 @@ int main()
         console_fail("Error writing %s\n", sine_name.c_str());
 
     std::printf("\n    Done!\n\n");
-    return 0;
+    return console_finish();
 }

@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-static std::int16_t positions[MAX_FFT_LENGTH];
-
-void fill_position_table(int nq)
+void fill_position_table(int nq, std::int16_t positions[])
 {
     // k runs one above the position it stands for; a carry that takes off
     // every weight ends at c == 0 (then k is 1), which the test c != 0 needs
@@ -21,28 +19,25 @@ void fill_position_table(int nq)
     }
 }
 
-const std::int16_t* position_table()
-{
-    return positions;
-}
+// The writer's position table: static storage for the whole run, filled
+// anew by every call.
+static std::int16_t position_table[MAX_POSITION_COUNT];
 
 void write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table)
 {
     int nq = n / 4;
-    fill_position_table(nq);
+    fill_position_table(nq, position_table);
     double theta = (pi * 2.0) / n;
     double double_step = theta * 2.0;
     double triple_step = theta * 3.0;
     // Within a row group the triple step comes before the double step.
     const double steps[3] = {theta, triple_step, double_step};
     for (int j = 0; j < nq; ++j) {
-        double r = positions[j];
+        double r = position_table[j];
         for (double step : steps) {
             double angle = r * step;
-            double cosine = std::cos(angle);
-            double sine = std::sin(angle);
-            coef_write_value(cosine_table, cosine);
-            coef_write_value(sine_table, sine);
+            coef_write_value(cosine_table, std::cos(angle));
+            coef_write_value(sine_table, std::sin(angle));
         }
     }
 }

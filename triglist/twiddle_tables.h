@@ -11,25 +11,26 @@
 #include <cstdint>
 
 #include "coef_file.h"
+#include "count.h"
 
-// The longest FFT the tables are configured for; shown by the dialogue, not
-// enforced.  The position table has this capacity, of which any length in
-// the 16-bit count range uses at most 8191 entries.
+// The longest FFT the tables are configured for.  The dialogue shows it in
+// its banner and prompt; nothing enforces it, and every length in the count
+// range is computed the same way.
 constexpr int MAX_FFT_LENGTH = 16384;
 
-// Fills entries 0 .. nq-1 of the position table by the reversed-carry
-// counter: for nq = 2^p entry j is j with its p bits reversed; for other nq
-// the counter adds the weights nq/2, nq/4, ... (each truncated) instead of
-// powers of two.  Fills nothing for nq <= 0.  nq must be below
-// MAX_FFT_LENGTH.
-void fill_position_table(int nq);
+// The most positions that any length in the count range has (N = 32767
+// gives 8191): the capacity of a position table.
+constexpr int MAX_POSITION_COUNT = COUNT_MAX / 4;
 
-// The position table, MAX_FFT_LENGTH entries of static storage, all zero at
-// program start; entries beyond the last fill keep what they held.
-const std::int16_t* position_table();
+// Fills positions[0 .. nq-1] by the reversed-carry counter: for nq = 2^p
+// entry j is j with its p bits reversed; for other nq the counter adds the
+// weights nq/2, nq/4, ... (each truncated) instead of powers of two, so the
+// entries repeat and always lie in 0 .. nq-1.  Fills nothing for nq <= 0.
+// nq must be at most MAX_POSITION_COUNT.
+void fill_position_table(int nq, std::int16_t positions[]);
 
 // Writes every row group of the Cosine table and the Sine table for the FFT
-// length n, which must not be 0 (and 3*nq lines each; nothing for nq <= 0).
-// pi is the caller's atan(1.0)*4.0.  The files stay open and unflushed; a
-// refused write stays recorded in the file and coef_close reports it.
+// length n (nonzero, in the count range): 3*nq lines each, nothing for
+// nq <= 0.  pi is the caller's atan(1.0)*4.0.  The files stay open; a
+// refused write stays recorded in the writer and coef_close reports it.
 void write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table);

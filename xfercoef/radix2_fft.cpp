@@ -1,15 +1,15 @@
 #include "radix2_fft.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(RADIX2_PORTABLE_BUTTERFLIES)
+#define RADIX2_SSE2_BUTTERFLIES 1
 #include <emmintrin.h>
 #endif
 
-// The cache: stage count and point count that the W array was built for.
+// The cache: the stage count that the W array was built for (its point
+// count is 2^cached_stage_count).
 static int cached_stage_count = 0;
-static int cached_point_count = 1;
 static ComplexSample* w_array = nullptr;
 static long w_builds = 0;
 
@@ -23,7 +23,7 @@ static constexpr int TWIDDLE_RUN = 512;
 // each product rounded and then their difference or sum.  The SSE2 form
 // computes the same roundings two lanes at a time: d.re*w.re + d.im*(-w.im)
 // equals d.re*w.re - d.im*w.im bit for bit, since negating a product is exact.
-#if defined(__SSE2__)
+#ifdef RADIX2_SSE2_BUTTERFLIES
 struct Twiddle {
     __m128d w;        // (w.re, w.im)
     __m128d rotated;  // (-w.im, w.re)
@@ -85,104 +85,118 @@ static void release_w_array()
 {
     std::free(w_array);
     w_array = nullptr;
+    cached_stage_count = 0;
 }
 
-// Builds the W array for the cached point count.  Each factor comes from its
+// Builds the W array for 2^stage_count points.  Each factor comes from its
 // own angle: no recurrence and no symmetry, and none is replaced by an exact
 // 0 or 1 (the factor for pi/2 keeps its cosine of about 6.1e-17), because
-// the coefficient files must carry exactly these bits.
-static void build_w_array()
+// the coefficient files must carry exactly these bits.  N = 2 needs no
+// factor: its W array is empty and held as no allocation.
+static bool build_w_array(int stage_count)
 {
-    int half = cached_point_count / 2;
+    int half = (1 << stage_count) / 2;
+    if (half > 1) {
+        w_array = static_cast<ComplexSample*>(std::malloc(sizeof(ComplexSample) * (half - 1)));
+        if (w_array == nullptr)
+            return false;
+        double delta = 4.0 * std::atan(1.0) / half;
+        for (int r = 1; r < half; ++r) {
+            double theta = r * delta;
+            w_array[r - 1].re = std::cos(theta);
+            w_array[r - 1].im = -std::sin(theta);
+        }
+    }
+    cached_stage_count = stage_count;
     ++w_builds;
-    if (half == 1)
-        return;  // N = 2: the W array is empty and held as no allocation
-    w_array = static_cast<ComplexSample*>(std::malloc(sizeof(ComplexSample) * (half - 1)));
-    if (w_array == nullptr) {
-        std::printf("\nUnable to allocate complex W array\n");
-        std::exit(1);
-    }
-    double delta = 4.0 * std::atan(1.0) / half;
-    for (int r = 1; r < half; ++r) {
-        double theta = r * delta;
-        w_array[r - 1].re = std::cos(theta);
-        w_array[r - 1].im = -std::sin(theta);
-    }
+    return true;
 }
 
-void radix2_fft(ComplexSample* data, int stage_count)
+// The butterfly stages.  The span halves from stage to stage; the stride is
+// the step between the W entries that one stage uses.  The butterflies of a
+// stage touch disjoint pairs, so their order does not change a bit of the
+// result; it is chosen for the cache.  Offsets are taken in runs of up to
+// TWIDDLE_RUN: the run's factors are fetched once into a local block, then
+// every block of the array is swept over that run, so the accesses stay
+// contiguous instead of striding through the whole array at a power-of-two
+// step once per offset.
+static void butterfly_stages(ComplexSample* data, int point_count)
 {
-    if (stage_count != cached_stage_count) {
-        if (cached_stage_count != 0)
-            release_w_array();
-        cached_stage_count = stage_count;
-        if (stage_count == 0) {
-            cached_point_count = 1;
-            return;
-        }
-        cached_point_count = 1 << stage_count;
-        build_w_array();
-    }
-    if (stage_count == 0)
-        return;
-    int n = cached_point_count;
-
-    // Butterfly stages.  Span c halves from stage to stage; stride b is the
-    // step between the W entries that one stage uses.  The butterflies of a
-    // stage touch disjoint pairs, so their order does not change a bit of
-    // the result; it is chosen for the cache.  Offsets are taken in runs of
-    // up to TWIDDLE_RUN: the run's factors are fetched once into a local
-    // block, then every block of the array is swept over that run, so the
-    // accesses stay contiguous instead of striding through the whole array
-    // at a power-of-two step once per offset.
-    int b = 1;
-    for (int c = n / 2; c >= 1; c /= 2, b *= 2) {
-        for (int first = 0; first < c; first += TWIDDLE_RUN) {
-            int end = first + TWIDDLE_RUN < c ? first + TWIDDLE_RUN : c;
+    int stride = 1;
+    for (int span = point_count / 2; span >= 1; span /= 2, stride *= 2) {
+        for (int first = 0; first < span; first += TWIDDLE_RUN) {
+            int end = first + TWIDDLE_RUN < span ? first + TWIDDLE_RUN : span;
             Twiddle local[TWIDDLE_RUN];
-            for (int j = first == 0 ? 1 : first; j < end; ++j)
-                local[j - first] = twiddle_from(w_array[j * b - 1]);
-            for (int d = 0; d < n; d += 2 * c) {
-                ComplexSample* block = data + d;
-                int j = first;
-                if (j == 0) {
-                    butterfly(block, block + c);  // offset 0: the factor 1
-                    j = 1;
+            for (int offset = first == 0 ? 1 : first; offset < end; ++offset)
+                local[offset - first] = twiddle_from(w_array[offset * stride - 1]);
+            for (int block_start = 0; block_start < point_count; block_start += 2 * span) {
+                ComplexSample* block = data + block_start;
+                int offset = first;
+                if (offset == 0) {
+                    butterfly(block, block + span);  // offset 0: the factor 1
+                    offset = 1;
                 }
-                for (; j < end; ++j)
-                    butterfly(block + j, block + j + c, local[j - first]);
+                for (; offset < end; ++offset)
+                    butterfly(block + offset, block + offset + span, local[offset - first]);
             }
         }
     }
+}
 
-    // Reordering into natural order.  k is j with its bits reversed,
-    // advanced by the reversed-carry counter: a carry runs from the top bit
-    // down, so no table of reversed indexes is needed.
-    int k = 0;
-    for (int j = 1; j < n - 1; ++j) {
-        int h = n / 2;
-        while (k >= h) {
-            k -= h;
-            h /= 2;
+// Reordering into natural order.  reversed is index with its bits
+// reversed, advanced by the reversed-carry counter: a carry runs from the
+// top bit down, so no table of reversed indexes is needed.  Elements 0 and
+// N-1 never move.
+static void reorder(ComplexSample* data, int point_count)
+{
+    int reversed = 0;
+    for (int index = 1; index < point_count - 1; ++index) {
+        int weight = point_count / 2;
+        while (reversed >= weight) {
+            reversed -= weight;
+            weight /= 2;
         }
-        k += h;
-        if (j < k) {
-            ComplexSample t = data[j];
-            data[j] = data[k];
-            data[k] = t;
+        reversed += weight;
+        if (index < reversed) {
+            ComplexSample t = data[index];
+            data[index] = data[reversed];
+            data[reversed] = t;
         }
     }
+}
+
+bool radix2_fft(ComplexSample* data, int stage_count)
+{
+    if (stage_count != cached_stage_count) {
+        release_w_array();
+        if (stage_count == 0)
+            return true;
+        if (!build_w_array(stage_count))
+            return false;
+    }
+    if (stage_count == 0)
+        return true;
+    int point_count = 1 << stage_count;
+    butterfly_stages(data, point_count);
+    reorder(data, point_count);
+    return true;
+}
+
+int radix2_stage_count(int fft_size)
+{
+    int stage_count = 0;
+    while (stage_count < 30 && (2 << stage_count) <= fft_size)
+        ++stage_count;
+    return stage_count;
 }
 
 Radix2Cache radix2_fft_cache()
 {
-    int w_count = cached_stage_count == 0 ? 0 : cached_point_count / 2 - 1;
-    return Radix2Cache{cached_stage_count, cached_point_count, w_count, w_array, w_builds};
+    int w_count = cached_stage_count == 0 ? 0 : (1 << cached_stage_count) / 2 - 1;
+    return Radix2Cache{cached_stage_count, w_count, w_array, w_builds};
 }
 
 void radix2_fft_release()
 {
     release_w_array();
-    cached_stage_count = 0;
-    cached_point_count = 1;
 }

@@ -8,11 +8,17 @@
 // count releases it and builds a new one; sines and cosines are computed only
 // then.  The cache is process-wide and unguarded (the programs have one
 // thread); radix2_fft_cache shows it and radix2_fft_release empties it.
+// The engine prints nothing and never ends the program.
 #pragma once
 
-// Largest stage count the engine serves: N = 16384 keeps every index it
-// forms (below 1.5*N) within the signed 16-bit counts of the data model.
+#include "count.h"
+
+// Largest stage count the engine serves: the largest power of two in the
+// count range, so that every FFT size that a Count holds has a stage count
+// the engine serves.
 constexpr int RADIX2_MAX_STAGE_COUNT = 14;
+static_assert((1 << RADIX2_MAX_STAGE_COUNT) <= COUNT_MAX && (2 << RADIX2_MAX_STAGE_COUNT) > COUNT_MAX,
+              "the largest stage count must be that of the largest FFT size in the count range");
 
 struct ComplexSample {
     double re;
@@ -23,17 +29,20 @@ struct ComplexSample {
 // the sum over n of x[n]*e^(-2*pi*i*n*k/N).  Elements from 2^stage_count on
 // are neither read nor written; stage count 0 leaves the array unchanged
 // (and releases a held W array).  The caller guarantees 0 <= stage_count <=
-// RADIX2_MAX_STAGE_COUNT and the array's length.  When the W array cannot be
-// allocated it writes "\nUnable to allocate complex W array\n" to standard
-// output and ends the program with status 1, before any element changed.
-void radix2_fft(ComplexSample* data, int stage_count);
+// RADIX2_MAX_STAGE_COUNT and the array's length.  Returns false, with the
+// array untouched and the engine empty, when the W array cannot be
+// allocated.
+bool radix2_fft(ComplexSample* data, int stage_count);
+
+// The stage count for an FFT size: the largest m with 2^m <= fft_size (0 for
+// sizes below 2), exact for every size.
+int radix2_stage_count(int fft_size);
 
 struct Radix2Cache {
-    int stage_count;       // 0: no W array is held
-    int point_count;       // 2^stage_count
-    int w_count;           // entries in the W array: point_count/2 - 1, or 0
+    int stage_count;  // 0: no W array is held
+    int w_count;      // entries in the W array: 2^stage_count/2 - 1, or 0
     const ComplexSample* w_array;
-    long builds;           // W arrays built since program start
+    long builds;      // W arrays built since program start
 };
 
 // A view of the engine's cache, for tests and diagnostics.

@@ -3,23 +3,20 @@
 // two output names, zero-pads the taps to the FFT size, transforms them in
 // place and writes the real and the imaginary parts to the two files.
 //
-// Only the dialogue prints and ends the program (the transform engine's
-// allocation failure aside).  Every failure writes one message and ends with
-// status 1 through console_fail; output files open then keep what was
-// written to them.
+// Only the dialogue and the console print and end the program.  Every
+// failure writes one message and ends with status 1; output files open then
+// are written out and closed.  The texts are the program's own, to the
+// byte, oddities included: users and their scripts rely on them.
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "coef_file.h"
 #include "console.h"
+#include "count.h"
 #include "radix2_fft.h"
-
-// Counts of the data model are signed 16-bit: the tap file may have at most
-// 32767 lines and the FFT size be at most 32767.
-static constexpr int MAX_COUNT = 32767;
+#include "tap_file.h"
 
 static void show_banner()
 {
@@ -35,114 +32,113 @@ static void show_banner()
     std::printf("_______________________________________________________________\n");
 }
 
-// The counting pass: every line must hold a number within the range of
-// doubles.  Returns the tap count.
-static int count_taps(CoefReader* tap_file, const char* tap_name)
+static CoefReader* open_tap_file(const std::string& tap_name)
 {
-    char line[COEF_LINE_BUFFER_SIZE];
-    int tap_count = 0;
-    for (;;) {
-        CoefReadResult read = coef_read_line(tap_file, line);
-        if (read == COEF_READ_ERROR)
-            console_fail("Error reading %s\n", tap_name);
-        if (read == COEF_READ_END)
-            return tap_count;
-        if (tap_count == MAX_COUNT)
-            console_fail("Error: %s has more than %d lines\n", tap_name, MAX_COUNT);
-        ++tap_count;
-        double value;
-        if (coef_parse_line(line, &value) != 1) {
-            std::fprintf(stderr, "Error: floating point number not found in %s\n", tap_name);
-            console_fail("       line %d:%s\n", tap_count, line);
-        }
-        if (std::isinf(value)) {
-            std::fprintf(stderr, "Error: floating point number out of range in %s\n", tap_name);
-            console_fail("       line %d:%s\n", tap_count, line);
-        }
+    CoefReader* tap_file = nullptr;
+    switch (coef_open(tap_name.c_str(), &tap_file)) {
+    case COEF_OPENED:
+        return tap_file;
+    case COEF_OPEN_OUT_OF_MEMORY:
+        console_fail_out_of_memory();
+    default:
+        console_fail("Error opening %s\n", tap_name.c_str());
     }
 }
 
-// The loading pass: the taps go into the real parts of the first entries.
-// The file was checked by the counting pass; a file that changed or could
-// not be rewound since is a read error.
-static void load_taps(CoefReader* tap_file, const char* tap_name, ComplexSample* data, int tap_count)
+// The counting pass, with a message for every way it can fail.
+static int count_taps(CoefReader* tap_file, const std::string& tap_name)
 {
-    char line[COEF_LINE_BUFFER_SIZE];
-    for (int j = 0; j < tap_count; ++j) {
-        double value;
-        if (coef_read_line(tap_file, line) != COEF_READ_LINE || coef_parse_line(line, &value) != 1)
-            console_fail("Error reading %s\n", tap_name);
-        data[j].re = value;
+    TapCount count;
+    tap_file_count(tap_file, &count);
+    const char* problem = nullptr;
+    switch (count.status) {
+    case TAP_FILE_OK:
+        return count.tap_count;
+    case TAP_FILE_READ_ERROR:
+        console_fail("Error reading %s\n", tap_name.c_str());
+    case TAP_FILE_TOO_LONG:
+        console_fail("Error: %s has more than %d lines\n", tap_name.c_str(), MAX_TAP_COUNT);
+    case TAP_FILE_NOT_A_NUMBER:
+        problem = "not found";
+        break;
+    case TAP_FILE_OUT_OF_RANGE:
+        problem = "out of range";
+        break;
     }
+    std::fprintf(stderr, "Error: floating point number %s in %s\n", problem, tap_name.c_str());
+    console_fail("       line %d:%s\n", count.line_number, count.line);
 }
 
-// Largest m with 2^m <= fft_size, by whole-number arithmetic, so that it is
-// exact for every size.
-static int stage_count_for(int fft_size)
-{
-    int stage_count = 0;
-    while ((2 << stage_count) <= fft_size)
-        ++stage_count;
-    return stage_count;
-}
-
-// Writes one part of every entry to a new coefficient file.
-static void write_part(const char* prompt, const ComplexSample* data, int fft_size, bool imaginary)
+// Creates one output file, refusing the tap file, and writes one part of
+// every entry to it.
+static void write_part(const char* prompt, const ComplexSample* data, int fft_size, double ComplexSample::*part,
+                       const CoefFileId& tap_file)
 {
     std::string name;
-    std::printf("%s", prompt);
-    console_read_name(&name);
-    CoefWriter* file = coef_create(name.c_str());
-    if (file == nullptr)
+    console_ask_name(prompt, &name);
+    CoefWriter* file = nullptr;
+    switch (coef_create(name.c_str(), &tap_file, &file)) {
+    case COEF_OPENED:
+        break;
+    case COEF_OPEN_PROTECTED:
+        console_fail("Error: %s is the tap file\n", name.c_str());
+    case COEF_OPEN_OUT_OF_MEMORY:
+        console_fail_out_of_memory();
+    case COEF_OPEN_FAILED:
         console_fail("Error opening %s\n", name.c_str());
-    bool written = true;
-    for (int j = 0; j < fft_size && written; ++j)
-        written = coef_write_value(file, imaginary ? data[j].im : data[j].re);
-    if (!coef_close(file) || !written)
+    }
+    for (int j = 0; j < fft_size; ++j)
+        coef_write_value(file, data[j].*part);
+    if (!coef_close(file))
         console_fail("Error writing %s\n", name.c_str());
 }
 
 int main()
 {
+    console_start();
     show_banner();
 
+    // "coeffiecients" is the program's own spelling.
     std::string tap_name;
-    std::printf("\nEnter the name of the file of FIR coeffiecients: ");
-    console_read_name(&tap_name);
-    CoefReader* tap_file = coef_open(tap_name.c_str());
-    if (tap_file == nullptr)
-        console_fail("Error opening %s\n", tap_name.c_str());
+    console_ask_name("\nEnter the name of the file of FIR coeffiecients: ", &tap_name);
+    CoefReader* tap_file = open_tap_file(tap_name);
+    CoefFileId tap_file_id = coef_reader_file(tap_file);
 
-    int tap_count = count_taps(tap_file, tap_name.c_str());
+    int tap_count = count_taps(tap_file, tap_name);
     coef_rewind(tap_file);
 
+    // The suggestion of three times the tap count is only shown; it need not
+    // be a power of two, and it may exceed any size that can be answered.
     std::printf("\n    %d FIR filter coefficients have been read in.", tap_count);
     std::printf("\n    The suggested FFT size is %d points for %d taps.\n", 3 * tap_count, tap_count);
 
-    std::printf("\nEnter the size of the FFTs to be done: ");
-    long long size_answer = console_read_number("Error: the FFT size must be a whole number\n");
-    if (size_answer > MAX_COUNT)
-        console_fail("Error: the FFT size must be at most %d\n", MAX_COUNT);
+    long long size_answer = console_ask_number("\nEnter the size of the FFTs to be done: ",
+                                               "Error: the FFT size must be a whole number\n");
+    if (size_answer > COUNT_MAX)
+        console_fail("Error: the FFT size must be at most %d\n", COUNT_MAX);
+    // This message ends without a line end: the program's own text.
     if (size_answer <= tap_count)
         console_fail("Error: Number of Taps must be less than the FFT size");
     int fft_size = static_cast<int>(size_answer);
 
     // calloc gives all-zero bits, which are +0.0 in every part: the padding.
     ComplexSample* data = static_cast<ComplexSample*>(std::calloc(fft_size, sizeof(ComplexSample)));
-    if (data == nullptr) {
-        std::printf("\nUnable to allocate complex data array\n");
-        std::exit(1);
-    }
-    load_taps(tap_file, tap_name.c_str(), data, tap_count);
-    coef_close(tap_file);
+    if (data == nullptr)
+        console_fail_on_output("\nUnable to allocate complex data array\n");
+    if (tap_file_load(tap_file, data, tap_count) != TAP_FILE_OK)
+        console_fail("Error reading %s\n", tap_name.c_str());
+    coef_close_reader(tap_file);
 
     // Entries from 2^stage_count on are not transformed and keep their taps.
-    radix2_fft(data, stage_count_for(fft_size));
+    if (!radix2_fft(data, radix2_stage_count(fft_size)))
+        console_fail_on_output("\nUnable to allocate complex W array\n");
 
-    write_part("\nEnter the output filename for real coefficients: ", data, fft_size, false);
-    write_part("\nEnter the output filename for imaginary coefficients: ", data, fft_size, true);
+    write_part("\nEnter the output filename for real coefficients: ", data, fft_size, &ComplexSample::re,
+               tap_file_id);
+    write_part("\nEnter the output filename for imaginary coefficients: ", data, fft_size, &ComplexSample::im,
+               tap_file_id);
 
     std::free(data);
     std::printf("\n");
-    return 0;
+    return console_finish();
 }

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* kind = order; *kind != '\0'; ++kind) {
         if (*kind == 'w') {
             std::string word;
-            bool found = console_read_word(in, &word);
+            bool found = console_read_word(in, &word) == CONSOLE_ANSWER;
             if (found && ended)
                 std::abort();
             ended = !found;
@@ -45,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         } else {
             long long value = 0;
-            ConsoleNumberResult result = console_read_whole_number(in, &value);
+            ConsoleAnswer result = console_read_whole_number(in, &value);
             if (result != CONSOLE_END && ended)
                 std::abort();
             ended = result == CONSOLE_END;
-            if (result == CONSOLE_NUMBER && (value > CONSOLE_NUMBER_CLAMP || value < -CONSOLE_NUMBER_CLAMP))
+            if (result == CONSOLE_ANSWER && (value > CONSOLE_NUMBER_CLAMP || value < -CONSOLE_NUMBER_CLAMP))
                 std::abort();
         }
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "coef_file.h"
+#include "reference_lines.h"
 
 static const std::string& scratch_path()
 {
@@ -34,39 +35,16 @@ static const std::string& scratch_path()
     return path;
 }
 
-// The text as read, split into the lines the reader must deliver.
-static std::vector<std::string> expected_lines(const uint8_t* data, size_t size)
-{
-    std::string text;
-    for (size_t i = 0; i < size && data[i] != 26; ++i) {
-        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
-            continue;
-        text.push_back(static_cast<char>(data[i]));
-    }
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : text) {
-        line.push_back(c);
-        if (c == '\n' || line.size() == COEF_LINE_MAX) {
-            lines.push_back(line);
-            line.clear();
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
-
 static void check_parse(const char* line)
 {
     size_t length = std::strlen(line);
     char* exact = static_cast<char*>(std::malloc(length + 1));
     std::memcpy(exact, line, length + 1);
     double value = 0.0;
-    int result = coef_parse_line(exact, &value);
-    if (result < -1 || result > 1)
+    CoefParseResult result = coef_parse_line(exact, &value);
+    if (result != COEF_PARSE_NUMBER && result != COEF_PARSE_NOT_A_NUMBER && result != COEF_PARSE_BLANK)
         std::abort();
-    if (result == 1) {
+    if (result == COEF_PARSE_NUMBER) {
         if (std::isnan(value))
             std::abort();
         if (std::isinf(value) && std::strtod(exact, nullptr) != value)
@@ -80,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::FILE* file = std::fopen(scratch_path().c_str(), "wb");
     if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
         std::abort();
-    std::vector<std::string> want = expected_lines(data, size);
-    CoefReader* reader = coef_open(scratch_path().c_str());
-    if (reader == nullptr)
+    std::vector<std::string> want = reference_lines(std::string(reinterpret_cast<const char*>(data), size));
+    CoefReader* reader = nullptr;
+    if (coef_open(scratch_path().c_str(), &reader) != COEF_OPENED)
         std::abort();
     for (int pass = 0; pass < 2; ++pass) {
         char line[COEF_LINE_BUFFER_SIZE];
@@ -100,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         coef_rewind(reader);
     }
-    coef_close(reader);
+    coef_close_reader(reader);
     return 0;
 }

@@ -1,0 +1,108 @@
+#include "tap_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+
+namespace {
+
+std::string repeat(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+CoefReader* open_file(const std::string& path)
+{
+    CoefReader* reader = nullptr;
+    EXPECT_EQ(coef_open(path.c_str(), &reader), COEF_OPENED);
+    return reader;
+}
+
+TEST(TapFileCount, CountsLinesAndNamesTheFirstBadOne)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TapFileStatus status;
+        int tap_count;      // when OK
+        int line_number;    // when a line is bad
+        std::string line;   // its text as read
+    };
+    const Case cases[] = {
+        {"empty file", "", TAP_FILE_OK, 0, 0, ""},
+        {"three taps", "1.0\r\n2.0\r\n3.0\r\n", TAP_FILE_OK, 3, 0, ""},
+        {"last line without LF", "1\n2", TAP_FILE_OK, 2, 0, ""},
+        {"the most lines", repeat("0\n", MAX_TAP_COUNT), TAP_FILE_OK, MAX_TAP_COUNT, 0, ""},
+        {"one line too many", repeat("0\n", MAX_TAP_COUNT + 1), TAP_FILE_TOO_LONG, 0, 0, ""},
+        {"empty third line", "1\n2\n\n4\n", TAP_FILE_NOT_A_NUMBER, 0, 3, "\n"},
+        {"a word", "1\nabc", TAP_FILE_NOT_A_NUMBER, 0, 2, "abc"},
+        {"beyond the range of doubles", "1\n-1e999\r\n", TAP_FILE_OUT_OF_RANGE, 0, 2, "-1e999\n"},
+        {"second piece of a long line", "1\n" + std::string(255, '5') + " x\n", TAP_FILE_NOT_A_NUMBER, 0, 3,
+         " x\n"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_write(dir / "taps.txt", c.bytes);
+        CoefReader* reader = open_file(dir / "taps.txt");
+        ASSERT_NE(reader, nullptr);
+        TapCount count;
+        tap_file_count(reader, &count);
+        coef_close_reader(reader);
+        EXPECT_EQ(count.status, c.status);
+        if (c.status == TAP_FILE_OK) {
+            EXPECT_EQ(count.tap_count, c.tap_count);
+        }
+        if (c.status == TAP_FILE_NOT_A_NUMBER || c.status == TAP_FILE_OUT_OF_RANGE) {
+            EXPECT_EQ(count.line_number, c.line_number);
+            EXPECT_EQ(std::string(count.line), c.line);
+        }
+    }
+}
+
+TEST(TapFileLoad, ChecksWhatItLoadsAsTheCountingPassDid)
+{
+    // The file is counted, then changed, then loaded.
+    struct Case {
+        const char* name;
+        std::string changed;
+        TapFileStatus status;
+    };
+    const Case cases[] = {
+        {"unchanged", "1\n-2.5\n", TAP_FILE_OK},
+        {"a tap now beyond the range of doubles", "1\n1e400\n", TAP_FILE_READ_ERROR},
+        {"a tap now a word", "1\nx\n", TAP_FILE_READ_ERROR},
+        {"a tap now an empty line", "1\n\n", TAP_FILE_READ_ERROR},
+        {"fewer lines", "1\n", TAP_FILE_READ_ERROR},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_write(dir / "taps.txt", "1\n-2.5\n");
+        CoefReader* reader = open_file(dir / "taps.txt");
+        ASSERT_NE(reader, nullptr);
+        TapCount count;
+        tap_file_count(reader, &count);
+        ASSERT_EQ(count.status, TAP_FILE_OK);
+        ASSERT_EQ(count.tap_count, 2);
+        file_write(dir / "taps.txt", c.changed);
+        coef_rewind(reader);
+        std::vector<ComplexSample> data(4, ComplexSample{0.0, 0.0});
+        EXPECT_EQ(tap_file_load(reader, data.data(), count.tap_count), c.status);
+        coef_close_reader(reader);
+        if (c.status == TAP_FILE_OK) {
+            EXPECT_EQ(data[0].re, 1.0);
+            EXPECT_EQ(data[1].re, -2.5);
+            EXPECT_EQ(data[2].re, 0.0);
+            EXPECT_EQ(data[0].im, 0.0);
+        }
+    }
+}
+
+}  // namespace

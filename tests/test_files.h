@@ -1,0 +1,21 @@
+// Files for the tests: a scratch directory of the test's own, and whole
+// files written and read as bytes.  Portable, so that the unit tests run
+// wherever the programs are built.
+#pragma once
+
+#include <string>
+
+// A new empty directory under the system's temporary directory, removed with
+// everything in it when the test is over.
+struct ScratchDir {
+    std::string path;
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+void file_write(const std::string& path, const std::string& bytes);
+std::string file_read(const std::string& path);
+bool file_exists(const std::string& path);

@@ -1,0 +1,50 @@
+#include "tap_file.h"
+
+#include <cmath>
+
+// The value of a line that must hold a tap: a number, and a finite one.
+static TapFileStatus take_tap(const char* line, double* value)
+{
+    if (coef_parse_line(line, value) != COEF_PARSE_NUMBER)
+        return TAP_FILE_NOT_A_NUMBER;
+    if (std::isinf(*value))
+        return TAP_FILE_OUT_OF_RANGE;
+    return TAP_FILE_OK;
+}
+
+void tap_file_count(CoefReader* tap_file, TapCount* count)
+{
+    count->tap_count = 0;
+    count->line_number = 0;
+    count->line[0] = '\0';
+    for (;;) {
+        CoefReadResult read = coef_read_line(tap_file, count->line);
+        if (read != COEF_READ_LINE) {
+            count->status = read == COEF_READ_END ? TAP_FILE_OK : TAP_FILE_READ_ERROR;
+            return;
+        }
+        if (count->tap_count == MAX_TAP_COUNT) {
+            count->status = TAP_FILE_TOO_LONG;
+            return;
+        }
+        ++count->tap_count;
+        double value;
+        count->status = take_tap(count->line, &value);
+        if (count->status != TAP_FILE_OK) {
+            count->line_number = count->tap_count;
+            return;
+        }
+    }
+}
+
+TapFileStatus tap_file_load(CoefReader* tap_file, ComplexSample* data, int tap_count)
+{
+    char line[COEF_LINE_BUFFER_SIZE];
+    for (int j = 0; j < tap_count; ++j) {
+        double value;
+        if (coef_read_line(tap_file, line) != COEF_READ_LINE || take_tap(line, &value) != TAP_FILE_OK)
+            return TAP_FILE_READ_ERROR;
+        data[j].re = value;
+    }
+    return TAP_FILE_OK;
+}

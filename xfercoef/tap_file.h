@@ -1,0 +1,37 @@
+// The two passes over XFERCOEF's tap file: one value per line, every line a
+// number within the range of doubles.  The file is read twice rather than
+// held in memory: the counting pass finds and checks the tap count before
+// the FFT size is asked, and the loading pass puts the taps straight into
+// the complex data array once it exists at its full size.
+#pragma once
+
+#include "coef_file.h"
+#include "count.h"
+#include "radix2_fft.h"
+
+// A tap file has at most as many lines as a Count holds.
+constexpr int MAX_TAP_COUNT = COUNT_MAX;
+
+enum TapFileStatus {
+    TAP_FILE_OK,
+    TAP_FILE_NOT_A_NUMBER,  // line line_number holds no number
+    TAP_FILE_OUT_OF_RANGE,  // line line_number holds a number beyond the range of doubles
+    TAP_FILE_TOO_LONG,      // the file has more than MAX_TAP_COUNT lines
+    TAP_FILE_READ_ERROR,    // the device failed, or (loading) the file is not what was counted
+};
+
+struct TapCount {
+    TapFileStatus status;
+    int tap_count;     // TAP_FILE_OK: the number of lines
+    int line_number;   // the failing line, counted from 1
+    char line[COEF_LINE_BUFFER_SIZE];  // its text as read, line feed included
+};
+
+// The counting pass, from the reader's current place to the end of the text.
+void tap_file_count(CoefReader* tap_file, TapCount* count);
+
+// The loading pass: the next tap_count lines go into the real parts of
+// data[0 .. tap_count-1].  Each must still hold a number within the range of
+// doubles; otherwise (a file changed since it was counted, or one that
+// could not be rewound) the result is TAP_FILE_READ_ERROR.
+TapFileStatus tap_file_load(CoefReader* tap_file, ComplexSample* data, int tap_count);
