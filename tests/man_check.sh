@@ -38,7 +38,10 @@ check xfercoef.1 \
     "Error: Number of Taps must be less than the FFT size" \
     "Unable to allocate complex data array" \
     "Unable to allocate complex W array" \
-    "Error writing file"
+    "Error writing file" \
+    "Error: file is the tap file" \
+    "Error: out of memory" \
+    "Error writing standard output"
 check triglist.1 \
     "Error: the FFT length must be a whole number" \
     "Error: the FFT length must be from -32768 to 32767" \
@@ -46,7 +49,9 @@ check triglist.1 \
     "Error: unexpected end of input" \
     "Error opening file" \
     "Error: the Cosine table and the Sine table must be different files" \
-    "Error writing file"
+    "Error writing file" \
+    "Error: out of memory" \
+    "Error writing standard output"
 for page in xfercoef.1 triglist.1; do
     check "$page" NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" DIAGNOSTICS EXAMPLES
 done
