@@ -4,13 +4,13 @@
 // computed as it comes.  Only the dialogue and the console print and end
 // the program.
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "coef_file.h"
 #include "console.h"
 #include "count.h"
+#include "trig.h"
 #include "twiddle_tables.h"
 
 // Above this length the dialogue says it thinks hard.
@@ -63,7 +63,8 @@ static CoefWriter* create_table(const char* prompt, std::string* name, const Coe
 int main()
 {
     console_start();
-    double pi = std::atan(1.0) * 4.0;
+    // atan(1.0)*4.0 with a correctly rounded atan: the double nearest pi.
+    double pi = TRIG_PI;
     show_banner();
 
     int length = ask_length();

@@ -1,6 +1,6 @@
 #include "twiddle_tables.h"
 
-#include <cmath>
+#include "trig.h"
 
 void fill_position_table(int nq, std::int16_t positions[])
 {
@@ -35,9 +35,10 @@ void write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter
     for (int j = 0; j < nq; ++j) {
         double r = position_table[j];
         for (double step : steps) {
-            double angle = r * step;
-            coef_write_value(cosine_table, std::cos(angle));
-            coef_write_value(sine_table, std::sin(angle));
+            double cosine, sine;
+            trig_cos_sin(r * step, &cosine, &sine);
+            coef_write_value(cosine_table, cosine);
+            coef_write_value(sine_table, sine);
         }
     }
 }

@@ -4,8 +4,9 @@
 // with r its entry in the position table (j bit-reversed), contributes one
 // row group of three lines to each table: cos and sin of r*theta, r*3theta
 // and r*2theta, in that order, with theta = 2*pi/N.  Every value is computed
-// from its own angle, a stored position times a stored step: no recurrence,
-// no symmetry, no exact 0 or 1 put in place of a computed value.
+// from its own angle, a stored position times a stored step, as the
+// correctly rounded cosine or sine of that angle: no recurrence, no
+// symmetry, no exact 0 or 1 put in place of a computed value.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,6 @@ void fill_position_table(int nq, std::int16_t positions[]);
 
 // Writes every row group of the Cosine table and the Sine table for the FFT
 // length n (nonzero, in the count range): 3*nq lines each, nothing for
-// nq <= 0.  pi is the caller's atan(1.0)*4.0.  The files stay open; a
+// nq <= 0.  pi is the caller's atan(1.0)*4.0 (TRIG_PI).  The files stay open; a
 // refused write stays recorded in the writer and coef_close reports it.
 void write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table);

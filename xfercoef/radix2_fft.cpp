@@ -1,7 +1,8 @@
 #include "radix2_fft.h"
 
-#include <cmath>
 #include <cstdlib>
+
+#include "trig.h"
 #if defined(__SSE2__) && !defined(RADIX2_PORTABLE_BUTTERFLIES)
 #define RADIX2_SSE2_BUTTERFLIES 1
 #include <emmintrin.h>
@@ -89,10 +90,11 @@ static void release_w_array()
 }
 
 // Builds the W array for 2^stage_count points.  Each factor comes from its
-// own angle: no recurrence and no symmetry, and none is replaced by an exact
-// 0 or 1 (the factor for pi/2 keeps its cosine of about 6.1e-17), because
-// the coefficient files must carry exactly these bits.  N = 2 needs no
-// factor: its W array is empty and held as no allocation.
+// own angle, the correctly rounded cosine and sine of it: no recurrence and
+// no symmetry, and none is replaced by an exact 0 or 1 (the factor for pi/2
+// keeps its cosine of about 6.1e-17), because the coefficient files must
+// carry exactly these bits.  pi/half is exact (half is a power of two).
+// N = 2 needs no factor: its W array is empty and held as no allocation.
 static bool build_w_array(int stage_count)
 {
     int half = (1 << stage_count) / 2;
@@ -100,11 +102,13 @@ static bool build_w_array(int stage_count)
         w_array = static_cast<ComplexSample*>(std::malloc(sizeof(ComplexSample) * (half - 1)));
         if (w_array == nullptr)
             return false;
-        double delta = 4.0 * std::atan(1.0) / half;
+        double delta = TRIG_PI / half;
         for (int r = 1; r < half; ++r) {
             double theta = r * delta;
-            w_array[r - 1].re = std::cos(theta);
-            w_array[r - 1].im = -std::sin(theta);
+            double cosine, sine;
+            trig_cos_sin(theta, &cosine, &sine);
+            w_array[r - 1].re = cosine;
+            w_array[r - 1].im = -sine;
         }
     }
     cached_stage_count = stage_count;

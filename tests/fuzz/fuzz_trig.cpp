@@ -1,0 +1,43 @@
+// Arbitrary doubles of the domain through the correctly rounded cosine and
+// sine, against GNU MPFR: every value must be the nearest double, from
+// either product of the fast phase and from the slow phase alone.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "mpfr_reference.h"
+#include "trig.h"
+#include "trig_phases.h"
+
+static bool same_bits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size != sizeof(double))
+        return -1;
+    double a;
+    std::memcpy(&a, data, sizeof a);
+    if (!(std::fabs(a) <= TRIG_MAX_ARGUMENT))
+        return -1;
+    double cosine, sine, want_cosine, want_sine;
+    trig_cos_sin(a, &cosine, &sine);
+    mpfr_cos_sin_nearest(a, &want_cosine, &want_sine);
+    if (!same_bits(cosine, want_cosine) || !same_bits(sine, want_sine))
+        std::abort();
+    if (std::fabs(a) >= 0x1p-27) {
+        TrigDoubleDouble fused[2], dekker[2];
+        trig_fast_phase(a, &fused[0], &fused[1], true);
+        trig_fast_phase(a, &dekker[0], &dekker[1], false);
+        for (int i = 0; i < 2; ++i)
+            if (!same_bits(fused[i].hi, dekker[i].hi) || !same_bits(fused[i].lo, dekker[i].lo))
+                std::abort();
+        if (!same_bits(trig_slow_phase(a, false, 4), want_cosine) || !same_bits(trig_slow_phase(a, true, 4), want_sine))
+            std::abort();
+    }
+    return 0;
+}

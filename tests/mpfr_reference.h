@@ -1,0 +1,28 @@
+// The reference for cosines and sines: GNU MPFR, which rounds correctly by
+// its own guarantee.  Tests only; never linked into the programs.
+#pragma once
+
+#include <mpfr.h>
+
+// The doubles nearest cos a and sin a, subnormal results included.
+inline void mpfr_cos_sin_nearest(double a, double* cosine, double* sine)
+{
+    mpfr_exp_t saved_min = mpfr_get_emin();
+    mpfr_exp_t saved_max = mpfr_get_emax();
+    mpfr_set_emin(-1073);
+    mpfr_set_emax(1024);
+    mpfr_t x, c, s;
+    mpfr_inits2(53, x, c, s, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(x, a, MPFR_RNDN);
+    int inexact = mpfr_sin_cos(s, c, x, MPFR_RNDN);
+    // mpfr_sin_cos's result holds both ternary values: sine in bits 0-1,
+    // cosine in bits 2-3 (0: exact, 1: rounded up, 2: rounded down).
+    auto ternary = [](int bits) { return bits == 0 ? 0 : bits == 1 ? 1 : -1; };
+    mpfr_subnormalize(s, ternary(inexact & 3), MPFR_RNDN);
+    mpfr_subnormalize(c, ternary((inexact >> 2) & 3), MPFR_RNDN);
+    *cosine = mpfr_get_d(c, MPFR_RNDN);
+    *sine = mpfr_get_d(s, MPFR_RNDN);
+    mpfr_clears(x, c, s, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_emin(saved_min);
+    mpfr_set_emax(saved_max);
+}
