@@ -110,3 +110,7 @@ CoefParseResult coef_parse_line(const char* line, double* value);
 // sign without a minus.  Infinities and NaNs become "inf", "-inf" and "nan",
 // right-justified in the field.
 void coef_render_line(double value, char line[COEF_LINE_BYTES]);
+
+// How many values since the program started the renderer could not settle
+// from its one product and gave to the exact conversion.
+long coef_render_exact_conversions();

@@ -1,11 +1,135 @@
 // The line renderer: one value as one written line of 24 bytes.
+//
+// The 15 significant digits come straight from the double's bits: one
+// 64x128-bit product with a power of ten from a table.  Where that product
+// cannot decide the rounding (a value within about 2^-76 of a unit of the
+// 15th digit of a half, exact halves among them), the exact conversion of
+// the C++ library decides instead.
 
-#include <cfloat>
+#include <cassert>
 #include <charconv>
-#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "coef_file.h"
+#include "wide_multiply.h"
+
+struct Pow10 {
+    std::uint64_t hi;
+    std::uint64_t lo;
+    int exponent;
+};
+
+#include "pow10_table.inc"
+
+static long exact_conversions = 0;
+
+long coef_render_exact_conversions()
+{
+    return exact_conversions;
+}
+
+static constexpr std::uint64_t TEN_TO_14 = 100000000000000u;
+static constexpr std::uint64_t TEN_TO_15 = 1000000000000000u;
+
+static const char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+static inline void put_pair(char* out, unsigned value)
+{
+    std::memcpy(out, DIGIT_PAIRS + 2 * value, 2);
+}
+
+static inline int leading_zeros(std::uint64_t x)
+{
+    return __builtin_clzll(x);
+}
+
+// The 15 digits (from 10^14 to 10^15 - 1) and the decimal exponent p of a
+// positive finite double v, correctly rounded, halves to even:
+// v = digits * 10^(p - 14) up to the rounding.  Returns false where the
+// product cannot decide; the exact conversion takes over.
+//
+// With v = m * 2^e, m normalized to [2^63, 2^64), and k = 14 - p, the table
+// gives 10^k = (T + d) * 2^E, T a 128-bit integer, 0 <= d < 1 (d = 0 for
+// the k whose power of ten is exact in 128 bits).  Then
+//   v * 10^k = X * 2^(e + E),  X = m*T + m*d,  P = m*T <= X < P + m < P + 2^64,
+// so P, computed exactly in 192 bits, is at most 2^64 below X.  With
+// s = -(e + E) bits below the unit (from 137 to 145 here) and
+// P = q * 2^s + f, the value's integer part is q (or q + 1 when f is within
+// 2^64 of 2^s, which only matters for rounding, below) and its fraction lies
+// in [f, f + 2^64) / 2^s.  Rounding to nearest:
+//   f > 2^(s-1)               the fraction exceeds 1/2: q + 1;
+//   f + 2^64 <= 2^(s-1) - 1   the fraction is below 1/2: q;
+//   otherwise (within 2^(64-s) <= 2^-73 of 1/2, an exact half included):
+//                             undecided.
+// p starts as floor(log10 2^(e+63)), which is p or p - 1 of v; when q
+// reaches 10^15 the true p is one more, and the product is taken again.
+static bool direct_fifteen_digits(std::uint64_t bits, std::uint64_t* digits, int* exponent)
+{
+    std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    int biased = static_cast<int>(bits >> 52);
+    std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+    int e = (biased == 0 ? 1 : biased) - 1075;
+    int shift = leading_zeros(m);
+    m <<= shift;
+    e -= shift;
+    // floor((e + 63) * log10 2), exact for every exponent here (checked by
+    // the table's generator).
+    int p = ((e + 63) * 78913) >> 18;
+    for (int attempt = 0; attempt < 2; ++attempt, ++p) {
+        const Pow10& power = POW10_TABLE[14 - p - POW10_K_MIN];
+        WideProduct low = wide_multiply(m, power.lo);
+        WideProduct high = wide_multiply(m, power.hi);
+        std::uint64_t middle = high.lo + low.hi;
+        std::uint64_t top = high.hi + (middle < high.lo);
+        // P = top*2^128 + middle*2^64 + low.lo; top holds the unit and
+        // top_shift fraction bits.
+        int top_shift = -(e + power.exponent) - 128;  // from 9 to 17
+        assert(top_shift >= 1 && top_shift <= 63);
+        std::uint64_t q = top >> top_shift;
+        if (q >= TEN_TO_15)
+            continue;
+        std::uint64_t f_top = top & ((std::uint64_t{1} << top_shift) - 1);
+        std::uint64_t half_top = std::uint64_t{1} << (top_shift - 1);
+        bool up = f_top > half_top || (f_top == half_top && (middle | low.lo) != 0);
+        bool down = f_top < half_top - 1 || (f_top == half_top - 1 && middle != UINT64_MAX);
+        if (up == down)
+            return false;  // within 2^64 of the half: undecided
+        q += up;
+        if (q < TEN_TO_14)
+            return false;  // cannot happen; the exact conversion would say
+        if (q == TEN_TO_15) {
+            q = TEN_TO_14;  // 9.99...95 and above carried into a new exponent
+            ++p;
+        }
+        *digits = q;
+        *exponent = p;
+        return true;
+    }
+    return false;
+}
+
+// The exact conversion: to_chars with precision 14 rounds the exact value
+// correctly, halves to even ("d.dddddddddddddde+dd", two or three exponent
+// digits).
+static void exact_fifteen_digits(double magnitude, std::uint64_t* digits, int* exponent)
+{
+    ++exact_conversions;
+    char text[48];
+    std::to_chars_result result =
+        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14);
+    std::uint64_t d = static_cast<std::uint64_t>(text[0] - '0');
+    for (int i = 2; i < 16; ++i)
+        d = d * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    int value = 0;
+    for (const char* c = text + 18; c < result.ptr; ++c)
+        value = value * 10 + (*c - '0');
+    *digits = d;
+    *exponent = text[17] == '-' ? -value : value;
+}
 
 static void put_right_justified(const char* text, int length, char line[COEF_LINE_BYTES])
 {
@@ -15,83 +139,16 @@ static void put_right_justified(const char* text, int length, char line[COEF_LIN
     line[COEF_FIELD_WIDTH + 1] = '\n';
 }
 
-// The digits and decimal exponent of a positive value, taken from the
-// scientific form that to_chars writes: "d.ddde+dd", or "de+dd" for a
-// single digit, with two or three exponent digits.
-struct Decimal {
-    char digits[24];
-    int count;
-    int exponent;
-};
-
-static Decimal to_chars_decimal(double magnitude, int precision)
-{
-    char text[48];
-    std::to_chars_result result =
-        precision < 0 ? std::to_chars(text, text + 32, magnitude, std::chars_format::scientific)
-                      : std::to_chars(text, text + 32, magnitude, std::chars_format::scientific, precision);
-    int length = static_cast<int>(result.ptr - text);
-    int exponent_digits = text[length - 4] == 'e' ? 2 : 3;
-    int e = length - exponent_digits - 2;  // the position of 'e'
-    const char* x = text + length - exponent_digits;
-    int exponent = exponent_digits == 2 ? (x[0] - '0') * 10 + (x[1] - '0')
-                                        : (x[0] - '0') * 100 + (x[1] - '0') * 10 + (x[2] - '0');
-    Decimal d;
-    d.digits[0] = text[0];
-    std::memcpy(d.digits + 1, text + 2, 16);  // the fraction, and what follows it
-    d.count = e == 1 ? 1 : e - 1;
-    d.exponent = text[e + 1] == '-' ? -exponent : exponent;
-    return d;
-}
-
-// The 15 significant digits of a positive finite value, correctly rounded
-// (halves to even), and its decimal exponent.
-//
-// The fast way starts from the shortest digits that read back to the value,
-// which to_chars gives as the closest such string of that length.  For a
-// normal double, 15 digits or fewer are already the 15-digit rounding
-// (its error of at most half an ulp is below half a unit of the 15th
-// digit).  With 16 or 17 digits, the string is within half a unit of its
-// last digit of the exact value, so its digits after the 15th decide the
-// rounding unless they read exactly 5 or 50; then, and for subnormals, the
-// exact digits at precision 14 are computed instead.
-static Decimal fifteen_digits(double magnitude)
-{
-    if (magnitude >= DBL_MIN) {
-        Decimal d = to_chars_decimal(magnitude, -1);
-        if (d.count <= 15) {
-            while (d.count < 15)
-                d.digits[d.count++] = '0';
-            return d;
-        }
-        bool half = d.digits[15] == '5' && (d.count == 16 || d.digits[16] == '0');
-        if (!half) {
-            d.count = 15;
-            if (d.digits[15] >= '5') {
-                int i = 14;
-                while (i >= 0 && d.digits[i] == '9')
-                    d.digits[i--] = '0';
-                if (i >= 0) {
-                    ++d.digits[i];
-                } else {
-                    d.digits[0] = '1';  // 9.99...9 carried into 10.0...0
-                    ++d.exponent;
-                }
-            }
-            return d;
-        }
-    }
-    return to_chars_decimal(magnitude, 14);
-}
-
 void coef_render_line(double value, char line[COEF_LINE_BYTES])
 {
-    if (std::isnan(value)) {
-        put_right_justified("nan", 3, line);
-        return;
-    }
-    if (std::isinf(value)) {
-        if (value < 0)
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bool negative = (bits >> 63) != 0;
+    std::uint64_t magnitude_bits = bits & ~(std::uint64_t{1} << 63);
+    if (magnitude_bits >= (std::uint64_t{0x7ff} << 52)) {
+        if (magnitude_bits > (std::uint64_t{0x7ff} << 52))
+            put_right_justified("nan", 3, line);
+        else if (negative)
             put_right_justified("-inf", 4, line);
         else
             put_right_justified("inf", 3, line);
@@ -99,24 +156,37 @@ void coef_render_line(double value, char line[COEF_LINE_BYTES])
     }
     // Sign, leading digit, point, 14 digits, e, exponent sign, three exponent
     // digits: always 22 characters.  Zero of either sign is written unsigned.
-    char* field = line;
-    field[0] = value < 0 ? '-' : ' ';
-    Decimal d;
-    if (value == 0.0) {
-        std::memset(d.digits, '0', 15);
-        d.exponent = 0;
-    } else {
-        d = fifteen_digits(std::fabs(value));
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    if (magnitude_bits != 0) {
+        if (!direct_fifteen_digits(magnitude_bits, &digits, &exponent)) {
+            double magnitude;
+            std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
+            exact_fifteen_digits(magnitude, &digits, &exponent);
+        }
     }
-    field[1] = d.digits[0];
-    field[2] = '.';
-    std::memcpy(field + 3, d.digits + 1, 14);
-    field[17] = 'e';
-    field[18] = d.exponent < 0 ? '-' : '+';
-    int exponent = d.exponent < 0 ? -d.exponent : d.exponent;
-    field[19] = static_cast<char>('0' + exponent / 100);
-    field[20] = static_cast<char>('0' + exponent / 10 % 10);
-    field[21] = static_cast<char>('0' + exponent % 10);
+    line[0] = negative && magnitude_bits != 0 ? '-' : ' ';
+    // digits = leading * 10^14 + six digits * 10^8 + eight digits.
+    std::uint64_t leading = digits / TEN_TO_14;
+    std::uint64_t rest = digits - leading * TEN_TO_14;
+    std::uint32_t upper = static_cast<std::uint32_t>(rest / 100000000u);
+    std::uint32_t lower = static_cast<std::uint32_t>(rest - std::uint64_t{upper} * 100000000u);
+    line[1] = static_cast<char>('0' + leading);
+    line[2] = '.';
+    put_pair(line + 3, upper / 10000);
+    put_pair(line + 5, upper / 100 % 100);
+    put_pair(line + 7, upper % 100);
+    std::uint32_t lower_high = lower / 10000;
+    std::uint32_t lower_low = lower % 10000;
+    put_pair(line + 9, lower_high / 100);
+    put_pair(line + 11, lower_high % 100);
+    put_pair(line + 13, lower_low / 100);
+    put_pair(line + 15, lower_low % 100);
+    line[17] = 'e';
+    line[18] = exponent < 0 ? '-' : '+';
+    unsigned magnitude_exponent = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+    line[19] = static_cast<char>('0' + magnitude_exponent / 100);
+    put_pair(line + 20, magnitude_exponent % 100);
     line[COEF_FIELD_WIDTH] = '\r';
     line[COEF_FIELD_WIDTH + 1] = '\n';
 }

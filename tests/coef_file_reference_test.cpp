@@ -1,5 +1,5 @@
-// The value-line writer and the number rule against the C library: the
-// writer against snprintf("%.14e"), the number rule against strtod applied to
+// The line renderer and the number rule against the C library: the
+// renderer against snprintf("%.14e"), the number rule against strtod applied to
 // exactly the text that a regular expression of the rule's grammar accepts.
 
 #include <gtest/gtest.h>
@@ -34,53 +34,99 @@ std::uint64_t to_bits(double value)
     return bits;
 }
 
-// Doubles from every binade, with the values where rounding to 15 digits is
-// hardest: decimal halves at the 15th digit and their neighbours.
-std::vector<double> writer_values()
+// Ten million doubles in two halves, drawn to cover every hard class of
+// rounding to 15 digits.
+
+// The double nearest the decimal "<mantissa>e<exponent>".
+double from_decimal(const char* mantissa, int exponent)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%se%d", mantissa, exponent);
+    return std::strtod(text, nullptr);
+}
+
+void push_with_neighbours(std::vector<double>* values, double v, int ulps)
+{
+    values->push_back(v);
+    double below = v, above = v;
+    for (int i = 0; i < ulps; ++i) {
+        below = std::nextafter(below, -INFINITY);
+        above = std::nextafter(above, INFINITY);
+        values->push_back(below);
+        values->push_back(above);
+    }
+}
+
+std::string random_digits(std::mt19937_64& random, int count)
+{
+    std::string digits;
+    for (int i = 0; i < count; ++i)
+        digits.push_back(static_cast<char>('0' + random() % 10));
+    return digits;
+}
+
+// Uniform bit patterns, subnormals, the limits of every decimal exponent,
+// the nines that carry into the next one, and the extremes.
+std::vector<double> writer_values_broad()
 {
     std::mt19937_64 random(15);
-    std::vector<double> values = {0.0, -0.0, DBL_MAX, -DBL_MAX, DBL_MIN, 0x1p-1074, -0x1p-1074};
-    // Uniform bit patterns: every binade equally often.
-    while (values.size() < 400000) {
+    std::vector<double> values = {0.0, -0.0, DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN, 0x1p-1074, -0x1p-1074,
+                                  0x0.fffffffffffffp-1022, 0x1.fffffffffffffp-1};
+    // Every binade equally often.
+    while (values.size() < 3000000) {
         double v = from_bits(random());
         if (std::isfinite(v))
             values.push_back(v);
     }
-    // Subnormals.
-    for (int i = 0; i < 100000; ++i)
-        values.push_back(from_bits((random() & 0x800fffffffffffffULL)));
-    // Powers of ten and their neighbours.
-    for (int e = -323; e <= 308; ++e) {
-        double p = std::strtod(("1e" + std::to_string(e)).c_str(), nullptr);
-        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, INFINITY), -p})
-            values.push_back(v);
+    for (int i = 0; i < 500000; ++i)
+        values.push_back(from_bits(random() & 0x800fffffffffffffULL));
+    for (int e = -324; e <= 308; ++e) {
+        // Powers of ten: the lower limit of each decimal exponent.
+        push_with_neighbours(&values, from_decimal("1", e), 16);
+        // Nines that round up into the next exponent, and those just below.
+        push_with_neighbours(&values, from_decimal("9.999999999999995", e), 16);
+        push_with_neighbours(&values, from_decimal("9.99999999999999", e), 4);
     }
-    // d.dddddddddddddd5 x 10^e: a half at the 15th digit, which no double
-    // holds exactly except small integers; the nearest doubles lie just
-    // above or below it.
-    std::uniform_int_distribution<int> exponent(-307, 307);
-    std::uniform_int_distribution<int> digit(0, 9);
-    char text[64];
-    while (values.size() < 1100000) {
-        std::string digits(1, static_cast<char>('1' + digit(random) % 9));
-        for (int i = 0; i < 14; ++i)
-            digits.push_back(static_cast<char>('0' + digit(random)));
-        std::snprintf(text, sizeof text, "%c.%s5e%d", digits[0], digits.c_str() + 1, exponent(random));
-        double v = std::strtod(text, nullptr);
-        values.push_back(v);
-        values.push_back(-std::nextafter(v, 0.0));
-        values.push_back(std::nextafter(v, INFINITY));
+    // Nines with random digits after the 15th.
+    std::uniform_int_distribution<int> exponent(-300, 300);
+    char mantissa[32];
+    for (int i = 0; i < 500000; ++i) {
+        std::snprintf(mantissa, sizeof mantissa, "9.99999999999999%s", random_digits(random, 4).c_str());
+        values.push_back(from_decimal(mantissa, exponent(random)));
     }
-    // Exact halves: integers of 16 digits ending in 5.
-    for (int i = 0; i < 20000; ++i)
-        values.push_back(1000000000000005.0 + 10.0 * static_cast<double>(random() % 899999999999999ULL));
+    // Exact halves at the 15th digit, which go to even: D + 0.5 with 15
+    // digits before the point, and 16-digit integers ending in 5.
+    for (int i = 0; i < 500000; ++i) {
+        double d = 100000000000000.0 + static_cast<double>(random() % 900000000000000ULL);
+        values.push_back(d + 0.5);
+        values.push_back(-(d * 10.0 + 5.0));
+    }
     return values;
 }
 
-TEST(CoefRenderLineReference, MatchesTheCLibraryForAMillionValues)
+// d.dddddddddddddd5 x 10^e: a 5 in the 16th digit followed by zeros, a half
+// at the 15th digit that no double holds exactly but small integers; the
+// nearest doubles lie just above or just below it.
+std::vector<double> writer_values_near_halves()
 {
-    std::vector<double> values = writer_values();
-    ASSERT_GE(values.size(), 1000000u);
+    std::mt19937_64 random(16);
+    std::uniform_int_distribution<int> exponent(-323, 308);
+    std::vector<double> values;
+    char mantissa[32];
+    while (values.size() < 5200000) {
+        std::string digits = random_digits(random, 15);
+        std::snprintf(mantissa, sizeof mantissa, "%c.%s5", static_cast<char>('1' + random() % 9), digits.c_str() + 1);
+        double v = from_decimal(mantissa, exponent(random));
+        if (v == 0.0 || !std::isfinite(v))
+            continue;
+        push_with_neighbours(&values, random() % 2 ? v : -v, 1);
+    }
+    return values;
+}
+
+void expect_renderings_match(const char* what, const std::vector<double>& values)
+{
+    long exact_before = coef_render_exact_conversions();
     size_t mismatches = 0;
     char line[COEF_LINE_BYTES];
     for (double v : values) {
@@ -93,8 +139,22 @@ TEST(CoefRenderLineReference, MatchesTheCLibraryForAMillionValues)
         }
     }
     EXPECT_EQ(mismatches, 0u);
-    figures_record("value-line writer: %zu doubles rendered, %zu differ from snprintf(\"%%.14e\")",
-                   values.size(), mismatches);
+    figures_record("line renderer, %s: %zu doubles, %zu differ from snprintf(\"%%.14e\"), %ld by the exact conversion",
+                   what, values.size(), mismatches, coef_render_exact_conversions() - exact_before);
+}
+
+TEST(CoefRenderLineReference, MatchesTheCLibraryOnEveryBinadeAndEdge)
+{
+    std::vector<double> values = writer_values_broad();
+    ASSERT_GE(values.size(), 5000000u);
+    expect_renderings_match("every binade, subnormals, decimal limits, nines, exact halves", values);
+}
+
+TEST(CoefRenderLineReference, MatchesTheCLibraryNearHalvesOfTheFifteenthDigit)
+{
+    std::vector<double> values = writer_values_near_halves();
+    ASSERT_GE(values.size(), 5000000u);
+    expect_renderings_match("a 5 in the 16th digit and zeros after it", values);
 }
 
 // Strings of the number rule's grammar and its near misses.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "reference_lines.h"
+#include "wide_multiply.h"
 #include "test_files.h"
 
 namespace {
@@ -76,6 +77,26 @@ CoefReader* open(const std::string& name)
 {
     CoefReader* reader = nullptr;
     return coef_open(name.c_str(), &reader) == COEF_OPENED ? reader : nullptr;
+}
+
+TEST(WideMultiply, PortableHalvesGiveTheCompilersProduct)
+{
+    // The product that the renderer uses where there is no 128-bit type,
+    // against 128-bit arithmetic here (or the portable one against itself
+    // where there is none, which still checks the extremes below).
+    std::mt19937_64 random(5);
+    const std::uint64_t extremes[] = {0, 1, 0xffffffffu, 0x100000000u, ~std::uint64_t{0}, std::uint64_t{1} << 63};
+    for (int i = 0; i < 100000; ++i) {
+        std::uint64_t a = i < 36 ? extremes[i / 6] : random();
+        std::uint64_t b = i < 36 ? extremes[i % 6] : random();
+        WideProduct portable = wide_multiply_portable(a, b);
+        WideProduct product = wide_multiply(a, b);
+        ASSERT_EQ(portable.hi, product.hi) << a << " * " << b;
+        ASSERT_EQ(portable.lo, product.lo) << a << " * " << b;
+    }
+    WideProduct largest = wide_multiply_portable(~std::uint64_t{0}, ~std::uint64_t{0});
+    EXPECT_EQ(largest.hi, ~std::uint64_t{0} - 1);
+    EXPECT_EQ(largest.lo, 1u);
 }
 
 TEST(CoefWriteValue, FileHoldsTwentyFourBytesPerValue)
