@@ -1,13 +1,16 @@
-// radix2_fft against FFTW's plan for the same complex in-place transform,
-// reported per N*log2(N) (the counter ns_per_n_log2n).
+// radix2_fft against FFTW's plan for the same complex in-place transform
+// (FFTW_ESTIMATE), paired round by round; and the first call's costs, the
+// W array built and the pages touched, on their own.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "paired.h"
 #include "radix2_fft.h"
 #ifdef COEF_BENCH_FFTW
 #include <fftw3.h>
@@ -39,51 +42,74 @@ Input random_input(int n, const void* destination)
     return input;
 }
 
-// Time per N*log2(N), shown as the counter per_n_log2n in seconds.
-void report(benchmark::State& state, int m)
-{
-    double n_log2n = static_cast<double>(1 << m) * m;
-    state.counters["per_n_log2n"] = benchmark::Counter(n_log2n * state.iterations(),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-void BM_radix2_fft(benchmark::State& state)
+#ifdef COEF_BENCH_FFTW
+// ratio: radix2_fft's time over FFTW's, each round starting again from the
+// input (repeated transforms would overflow); both pay for the same copy.
+void BM_radix2_fft_vs_fftw(benchmark::State& state)
 {
     int m = static_cast<int>(state.range(0));
     int n = 1 << m;
     std::vector<ComplexSample> data(n);
     Input input = random_input(n, data.data());
+    fftw_complex* peer = fftw_alloc_complex(n);
+    Input peer_input = random_input(n, peer);
+    fftw_plan plan = fftw_plan_dft_1d(n, peer, peer, FFTW_FORWARD, FFTW_ESTIMATE);
     std::memcpy(data.data(), input.data, sizeof(ComplexSample) * n);
-    radix2_fft(data.data(), m);  // builds the W array outside the timed loop
-    // Each round starts again from the input (repeated transforms would
-    // overflow); FFTW's rounds pay for the same copy.
-    for (auto _ : state) {
-        std::memcpy(data.data(), input.data, sizeof(ComplexSample) * n);
-        radix2_fft(data.data(), m);
-        benchmark::DoNotOptimize(data.data());
-    }
-    report(state, m);
+    radix2_fft(data.data(), m);  // builds the W array before the rounds
+    paired_ratio(
+        state, n,
+        [&] {
+            std::memcpy(peer, peer_input.data, sizeof(fftw_complex) * n);
+            fftw_execute(plan);
+            benchmark::DoNotOptimize(peer);
+        },
+        [&] {
+            std::memcpy(data.data(), input.data, sizeof(ComplexSample) * n);
+            radix2_fft(data.data(), m);
+            benchmark::DoNotOptimize(data.data());
+        });
+    fftw_destroy_plan(plan);
+    fftw_free(peer);
 }
-BENCHMARK(BM_radix2_fft)->DenseRange(6, 14);
+BENCHMARK(BM_radix2_fft_vs_fftw)->DenseRange(6, 14)->Iterations(3000);
+#endif
 
-#ifdef COEF_BENCH_FFTW
-void BM_fftw(benchmark::State& state)
+// ratio: the 256-bit butterflies' time over the 128-bit ones'.
+void BM_radix2_fft_wide_vs_narrow(benchmark::State& state)
 {
     int m = static_cast<int>(state.range(0));
     int n = 1 << m;
-    fftw_complex* data = fftw_alloc_complex(n);
-    Input input = random_input(n, data);
-    fftw_plan plan = fftw_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
-    for (auto _ : state) {
-        std::memcpy(data, input.data, sizeof(fftw_complex) * n);
-        fftw_execute(plan);
-        benchmark::DoNotOptimize(data);
-    }
-    fftw_destroy_plan(plan);
-    fftw_free(data);
-    report(state, m);
+    std::vector<ComplexSample> data(n);
+    Input input = random_input(n, data.data());
+    radix2_fft(data.data(), m);
+    auto run = [&](bool wide) {
+        radix2_fft_use_wide_vectors(wide);
+        std::memcpy(data.data(), input.data, sizeof(ComplexSample) * n);
+        radix2_fft(data.data(), m);
+        benchmark::DoNotOptimize(data.data());
+    };
+    paired_ratio(state, n, [&] { run(false); }, [&] { run(true); });
+    radix2_fft_use_wide_vectors(true);
 }
-BENCHMARK(BM_fftw)->DenseRange(6, 14);
-#endif
+BENCHMARK(BM_radix2_fft_wide_vs_narrow)->Arg(10)->Arg(14)->Iterations(2000);
+
+// The first call of a run, as xfercoef makes it: a fresh zeroed array of
+// 16384 entries, the W array built, the transform.  Time per entry.
+void BM_radix2_fft_first_call(benchmark::State& state)
+{
+    const int m = 14;
+    const int n = 1 << m;
+    for (auto _ : state) {
+        radix2_fft_release();
+        auto* data = static_cast<ComplexSample*>(std::calloc(n, sizeof(ComplexSample)));
+        for (int j = 0; j < 5000; ++j)
+            data[j].re = 1.0 / (j + 1);
+        radix2_fft(data, m);
+        benchmark::DoNotOptimize(data);
+        std::free(data);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_radix2_fft_first_call)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -198,18 +198,29 @@ void plain_order_fft(std::vector<ComplexSample>& x, int m, const ComplexSample* 
 
 TEST_F(Radix2Fft, GivesTheBitsOfThePlainOrderOfOperations)
 {
+    // With 256-bit butterflies where the processor has them, and without; on
+    // random inputs and on negative zeros, whose signs a butterfly that
+    // multiplied by an exact 1 instead of none would change.
     std::mt19937_64 random(99);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
-    for (int m = 1; m <= RADIX2_MAX_STAGE_COUNT; ++m) {
-        SCOPED_TRACE(m);
-        std::vector<ComplexSample> data(1 << m);
-        for (ComplexSample& x : data)
-            x = {value(random), value(random)};
-        std::vector<ComplexSample> want = data;
-        ASSERT_TRUE(radix2_fft(data.data(), m));
-        plain_order_fft(want, m, radix2_fft_cache().w_array);
-        expect_exact(data, want);
+    for (bool wide : {true, false}) {
+        radix2_fft_use_wide_vectors(wide);
+        for (int m = 1; m <= RADIX2_MAX_STAGE_COUNT; ++m) {
+            SCOPED_TRACE(testing::Message() << "stage count " << m << (wide ? ", wide" : ", narrow"));
+            std::vector<ComplexSample> data(1 << m);
+            for (ComplexSample& x : data)
+                x = {value(random), value(random)};
+            for (const std::vector<ComplexSample>& input :
+                 {data, std::vector<ComplexSample>(1 << m, ComplexSample{-0.0, -0.0})}) {
+                std::vector<ComplexSample> got = input;
+                std::vector<ComplexSample> want = input;
+                ASSERT_TRUE(radix2_fft(got.data(), m));
+                plain_order_fft(want, m, radix2_fft_cache().w_array);
+                expect_exact(got, want);
+            }
+        }
     }
+    radix2_fft_use_wide_vectors(true);
 }
 
 // Independent reference: the defining sum in long double, with each twiddle

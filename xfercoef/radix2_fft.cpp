@@ -7,6 +7,12 @@
 #define RADIX2_SSE2_BUTTERFLIES 1
 #include <emmintrin.h>
 #endif
+// 256-bit butterflies, where the processor has AVX, on Linux x86-64 (GCC
+// cannot keep 32-byte stack alignment for them on Windows).
+#if defined(RADIX2_SSE2_BUTTERFLIES) && defined(__x86_64__) && defined(__linux__)
+#define RADIX2_AVX_BUTTERFLIES 1
+#include <immintrin.h>
+#endif
 
 // The cache: the stage count that the W array was built for (its point
 // count is 2^cached_stage_count).
@@ -14,73 +20,96 @@ static int cached_stage_count = 0;
 static ComplexSample* w_array = nullptr;
 static long w_builds = 0;
 
-// Offsets per run of a stage, whose twiddle factors are held in a local
-// block (16 KiB with SSE2, well inside the first-level cache).
-static constexpr int TWIDDLE_RUN = 512;
+// Offsets per run of a stage pair, whose twiddle factors are held in local
+// blocks: three factors an offset, each with its rotation, 12 KiB in all,
+// well inside the first-level cache.
+static constexpr int TWIDDLE_RUN = 128;
 
 // The butterflies.  With twiddle factor w, for p = *x and q = *y:
 //   *x = p + q,   d = p - q (each part rounded),
 //   *y = (d.re*w.re - d.im*w.im, d.re*w.im + d.im*w.re),
-// each product rounded and then their difference or sum.  The SSE2 form
-// computes the same roundings two lanes at a time: d.re*w.re + d.im*(-w.im)
-// equals d.re*w.re - d.im*w.im bit for bit, since negating a product is exact.
+// each product rounded and then their difference or sum.  The vector forms
+// compute the same roundings two or four lanes at a time:
+// d.re*w.re + d.im*(-w.im) equals d.re*w.re - d.im*w.im bit for bit, since
+// negating a product is exact.  The rotation of w is (-w.im, w.re).
 #ifdef RADIX2_SSE2_BUTTERFLIES
-struct Twiddle {
-    __m128d w;        // (w.re, w.im)
-    __m128d rotated;  // (-w.im, w.re)
-};
+typedef __m128d Sample;
 
-static inline Twiddle twiddle_from(ComplexSample w)
+static inline Sample load(const ComplexSample* x)
 {
-    return Twiddle{_mm_set_pd(w.im, w.re), _mm_set_pd(w.re, -w.im)};
+    return _mm_loadu_pd(&x->re);
 }
 
-static inline void butterfly(ComplexSample* x, ComplexSample* y)
+static inline void store(ComplexSample* x, Sample v)
 {
-    __m128d p = _mm_loadu_pd(&x->re);
-    __m128d q = _mm_loadu_pd(&y->re);
-    _mm_storeu_pd(&x->re, _mm_add_pd(p, q));
-    _mm_storeu_pd(&y->re, _mm_sub_pd(p, q));
+    _mm_storeu_pd(&x->re, v);
 }
 
-static inline void butterfly(ComplexSample* x, ComplexSample* y, const Twiddle& w)
+static inline Sample twiddled(Sample d, const ComplexSample* w, const ComplexSample* rotated)
 {
-    __m128d p = _mm_loadu_pd(&x->re);
-    __m128d q = _mm_loadu_pd(&y->re);
-    __m128d d = _mm_sub_pd(p, q);
-    __m128d products = _mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(d, d), w.w),
-                                  _mm_mul_pd(_mm_unpackhi_pd(d, d), w.rotated));
-    _mm_storeu_pd(&x->re, _mm_add_pd(p, q));
-    _mm_storeu_pd(&y->re, products);
+    return _mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(d, d), load(w)), _mm_mul_pd(_mm_unpackhi_pd(d, d), load(rotated)));
+}
+
+static inline Sample sum(Sample p, Sample q)
+{
+    return _mm_add_pd(p, q);
+}
+
+static inline Sample difference(Sample p, Sample q)
+{
+    return _mm_sub_pd(p, q);
 }
 #else
-struct Twiddle {
-    ComplexSample w;
-};
+typedef ComplexSample Sample;
 
-static inline Twiddle twiddle_from(ComplexSample w)
+static inline Sample load(const ComplexSample* x)
 {
-    return Twiddle{w};
+    return *x;
 }
 
-static inline void butterfly(ComplexSample* x, ComplexSample* y)
+static inline void store(ComplexSample* x, Sample v)
 {
-    ComplexSample p = *x;
-    ComplexSample q = *y;
-    *x = ComplexSample{p.re + q.re, p.im + q.im};
-    *y = ComplexSample{p.re - q.re, p.im - q.im};
+    *x = v;
 }
 
-static inline void butterfly(ComplexSample* x, ComplexSample* y, const Twiddle& t)
+static inline Sample twiddled(Sample d, const ComplexSample* w, const ComplexSample*)
 {
-    ComplexSample p = *x;
-    ComplexSample q = *y;
-    double dr = p.re - q.re;
-    double di = p.im - q.im;
-    *x = ComplexSample{p.re + q.re, p.im + q.im};
-    *y = ComplexSample{dr * t.w.re - di * t.w.im, dr * t.w.im + di * t.w.re};
+    return Sample{d.re * w->re - d.im * w->im, d.re * w->im + d.im * w->re};
+}
+
+static inline Sample sum(Sample p, Sample q)
+{
+    return Sample{p.re + q.re, p.im + q.im};
+}
+
+static inline Sample difference(Sample p, Sample q)
+{
+    return Sample{p.re - q.re, p.im - q.im};
 }
 #endif
+
+// A run's twiddle factors, and their rotations, side by side.
+struct TwiddleRun {
+    ComplexSample w[TWIDDLE_RUN];
+    ComplexSample rotated[TWIDDLE_RUN];
+};
+
+static void fill_run(TwiddleRun* run, int first, int end, int stride, int offset)
+{
+    for (int j = first; j < end; ++j) {
+        int index = (j + offset) * stride;
+        ComplexSample w = index == 0 ? ComplexSample{1.0, 0.0} : w_array[index - 1];
+        run->w[j - first] = w;
+        run->rotated[j - first] = ComplexSample{-w.im, w.re};
+    }
+}
+
+static bool wide_vectors_enabled = true;
+
+void radix2_fft_use_wide_vectors(bool enabled)
+{
+    wide_vectors_enabled = enabled;
+}
 
 static void release_w_array()
 {
@@ -116,57 +145,225 @@ static bool build_w_array(int stage_count)
     return true;
 }
 
-// The butterfly stages.  The span halves from stage to stage; the stride is
-// the step between the W entries that one stage uses.  The butterflies of a
-// stage touch disjoint pairs, so their order does not change a bit of the
-// result; it is chosen for the cache.  Offsets are taken in runs of up to
-// TWIDDLE_RUN: the run's factors are fetched once into a local block, then
-// every block of the array is swept over that run, so the accesses stay
-// contiguous instead of striding through the whole array at a power-of-two
-// step once per offset.
-static void butterfly_stages(ComplexSample* data, int point_count)
+// The butterfly stages, two at a time.  A stage of span c pairs x with
+// x + c within blocks of 2c (offset j from the block's start takes the
+// factor j*stride); the next, of span c/2, pairs within blocks of c.  So for
+// each block start B and j < c/2 the four elements
+//   a0 = B + j,  a1 = B + j + c/2,  a2 = B + j + c,  a3 = B + j + 3c/2
+// go through both stages among themselves: (a0, a2) with the factor of j
+// and (a1, a3) with that of j + c/2, then (a0, a1) and (a2, a3) with the
+// factor of j at twice the stride.  Each butterfly computes what it would in
+// a pass of its own, so the bits are those of one stage after the other;
+// each element is read and written once per pair of stages.  An odd stage
+// count leaves the last stage, of span 1, which takes no factor.
+//
+// Offsets are taken in runs of up to TWIDDLE_RUN: the run's factors are
+// fetched once into local blocks, then every block of the array is swept
+// over that run, so the accesses stay contiguous.
+struct StagePair {
+    TwiddleRun first_a;   // stage of span c, offset j
+    TwiddleRun first_b;   // stage of span c, offset j + c/2
+    TwiddleRun second;    // stage of span c/2, offset j
+};
+
+// One group of four, at offset j of a run: x points at a0, quarter = c/2.
+// At j = 0 the factors of the first and the last pair are 1: no butterfly
+// multiplies by it.
+static inline void stage_pair_group(ComplexSample* x, int quarter, const StagePair& f, int i, bool offset_zero)
 {
-    int stride = 1;
-    for (int span = point_count / 2; span >= 1; span /= 2, stride *= 2) {
-        for (int first = 0; first < span; first += TWIDDLE_RUN) {
-            int end = first + TWIDDLE_RUN < span ? first + TWIDDLE_RUN : span;
-            Twiddle local[TWIDDLE_RUN];
-            for (int offset = first == 0 ? 1 : first; offset < end; ++offset)
-                local[offset - first] = twiddle_from(w_array[offset * stride - 1]);
-            for (int block_start = 0; block_start < point_count; block_start += 2 * span) {
-                ComplexSample* block = data + block_start;
-                int offset = first;
-                if (offset == 0) {
-                    butterfly(block, block + span);  // offset 0: the factor 1
-                    offset = 1;
-                }
-                for (; offset < end; ++offset)
-                    butterfly(block + offset, block + offset + span, local[offset - first]);
+    Sample a0 = load(x);
+    Sample a1 = load(x + quarter);
+    Sample a2 = load(x + 2 * quarter);
+    Sample a3 = load(x + 3 * quarter);
+    Sample d02 = difference(a0, a2);
+    Sample d13 = difference(a1, a3);
+    a0 = sum(a0, a2);
+    a1 = sum(a1, a3);
+    a2 = offset_zero ? d02 : twiddled(d02, &f.first_a.w[i], &f.first_a.rotated[i]);
+    a3 = twiddled(d13, &f.first_b.w[i], &f.first_b.rotated[i]);
+    Sample d01 = difference(a0, a1);
+    Sample d23 = difference(a2, a3);
+    store(x, sum(a0, a1));
+    store(x + 2 * quarter, sum(a2, a3));
+    store(x + quarter, offset_zero ? d01 : twiddled(d01, &f.second.w[i], &f.second.rotated[i]));
+    store(x + 3 * quarter, offset_zero ? d23 : twiddled(d23, &f.second.w[i], &f.second.rotated[i]));
+}
+
+#ifdef RADIX2_AVX_BUTTERFLIES
+// Two groups at a time, offsets j and j + 1 side by side in 256 bits, with
+// the same roundings lane by lane as stage_pair_group.
+__attribute__((target("avx"))) static inline __m256d twiddled_wide(__m256d d, const ComplexSample* w,
+                                                                   const ComplexSample* rotated)
+{
+    __m256d re = _mm256_movedup_pd(d);
+    __m256d im = _mm256_permute_pd(d, 0xf);
+    return _mm256_add_pd(_mm256_mul_pd(re, _mm256_loadu_pd(&w->re)),
+                         _mm256_mul_pd(im, _mm256_loadu_pd(&rotated->re)));
+}
+
+// Groups i .. i + count - 1 of a run (count even), x pointing at group i.
+// A pair that holds offset 0 (i = 0 of the first run) computes its lanes
+// like the others and then takes back, by a blend, the untwiddled
+// differences for offset 0: a blend moves bits and rounds nothing.
+__attribute__((target("avx"))) static void stage_pair_run_wide(ComplexSample* x, int quarter, const StagePair& f,
+                                                               int first_index, int count, bool holds_offset_zero)
+{
+    for (int i = first_index; i < first_index + count; i += 2, x += 2) {
+        __m256d a0 = _mm256_loadu_pd(&x[0].re);
+        __m256d a1 = _mm256_loadu_pd(&x[quarter].re);
+        __m256d a2 = _mm256_loadu_pd(&x[2 * quarter].re);
+        __m256d a3 = _mm256_loadu_pd(&x[3 * quarter].re);
+        __m256d d02 = _mm256_sub_pd(a0, a2);
+        __m256d d13 = _mm256_sub_pd(a1, a3);
+        a0 = _mm256_add_pd(a0, a2);
+        a1 = _mm256_add_pd(a1, a3);
+        a2 = twiddled_wide(d02, &f.first_a.w[i], &f.first_a.rotated[i]);
+        a3 = twiddled_wide(d13, &f.first_b.w[i], &f.first_b.rotated[i]);
+        if (holds_offset_zero && i == 0)
+            a2 = _mm256_blend_pd(a2, d02, 0x3);
+        __m256d d01 = _mm256_sub_pd(a0, a1);
+        __m256d d23 = _mm256_sub_pd(a2, a3);
+        __m256d out1 = twiddled_wide(d01, &f.second.w[i], &f.second.rotated[i]);
+        __m256d out3 = twiddled_wide(d23, &f.second.w[i], &f.second.rotated[i]);
+        if (holds_offset_zero && i == 0) {
+            out1 = _mm256_blend_pd(out1, d01, 0x3);
+            out3 = _mm256_blend_pd(out3, d23, 0x3);
+        }
+        _mm256_storeu_pd(&x[0].re, _mm256_add_pd(a0, a1));
+        _mm256_storeu_pd(&x[2 * quarter].re, _mm256_add_pd(a2, a3));
+        _mm256_storeu_pd(&x[quarter].re, out1);
+        _mm256_storeu_pd(&x[3 * quarter].re, out3);
+    }
+}
+
+// The last pair of stages (spans 2 and 1) on blocks of four: (x0, x1) and
+// (x2, x3) in two registers.  Span 2: (x0, x2) without a factor and
+// (x1, x3) with w, the factor of offset 1; span 1: (x0', x1') and
+// (x2', x3') without one, formed as v + swapped(v) and v - swapped(v),
+// whose low halves hold a + b and a - b (a + b and b + a are the same
+// IEEE sum).
+__attribute__((target("avx"))) static void last_stage_pair_wide(ComplexSample* data, int point_count,
+                                                                const StagePair& f)
+{
+    __m256d w = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&f.first_b.w[0].re));
+    __m256d rotated = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&f.first_b.rotated[0].re));
+    for (int block_start = 0; block_start < point_count; block_start += 4) {
+        ComplexSample* x = data + block_start;
+        __m256d v01 = _mm256_loadu_pd(&x[0].re);
+        __m256d v23 = _mm256_loadu_pd(&x[2].re);
+        __m256d sums = _mm256_add_pd(v01, v23);
+        __m256d differences = _mm256_sub_pd(v01, v23);
+        __m256d re = _mm256_movedup_pd(differences);
+        __m256d im = _mm256_permute_pd(differences, 0xf);
+        __m256d turned = _mm256_add_pd(_mm256_mul_pd(re, w), _mm256_mul_pd(im, rotated));
+        differences = _mm256_blend_pd(differences, turned, 0xc);
+        __m256d sums_swapped = _mm256_permute2f128_pd(sums, sums, 1);
+        __m256d differences_swapped = _mm256_permute2f128_pd(differences, differences, 1);
+        __m256d first_sum = _mm256_add_pd(sums, sums_swapped);
+        __m256d first_difference = _mm256_sub_pd(sums, sums_swapped);
+        __m256d second_sum = _mm256_add_pd(differences, differences_swapped);
+        __m256d second_difference = _mm256_sub_pd(differences, differences_swapped);
+        _mm256_storeu_pd(&x[0].re, _mm256_permute2f128_pd(first_sum, first_difference, 0x20));
+        _mm256_storeu_pd(&x[2].re, _mm256_permute2f128_pd(second_sum, second_difference, 0x20));
+    }
+}
+
+static bool wide_vectors_available()
+{
+    static const bool available = __builtin_cpu_supports("avx");
+    return available;
+}
+#endif
+
+static void stage_pair(ComplexSample* data, int point_count, int span, int stride, StagePair* f)
+{
+    int quarter = span / 2;
+#ifdef RADIX2_AVX_BUTTERFLIES
+    bool wide = wide_vectors_enabled && wide_vectors_available();
+    if (wide && quarter == 1) {
+        fill_run(&f->first_b, 0, 1, stride, 1);
+        last_stage_pair_wide(data, point_count, *f);
+        return;
+    }
+#endif
+    for (int first = 0; first < quarter; first += TWIDDLE_RUN) {
+        int end = first + TWIDDLE_RUN < quarter ? first + TWIDDLE_RUN : quarter;
+        fill_run(&f->first_a, first, end, stride, 0);
+        fill_run(&f->first_b, first, end, stride, quarter);
+        fill_run(&f->second, first, end, 2 * stride, 0);
+        int count = end - first;
+        for (int block_start = 0; block_start < point_count; block_start += 2 * span) {
+            ComplexSample* x = data + block_start + first;
+#ifdef RADIX2_AVX_BUTTERFLIES
+            if (wide) {
+                // quarter >= 2 here, a power of two: every run has an even count.
+                stage_pair_run_wide(x, quarter, *f, 0, count, first == 0);
+                continue;
             }
+#endif
+            int i = 0;
+            if (first == 0) {
+                stage_pair_group(x, quarter, *f, 0, true);
+                i = 1;
+            }
+            for (; i < count; ++i)
+                stage_pair_group(x + i, quarter, *f, i, false);
         }
     }
 }
 
-// Reordering into natural order.  reversed is index with its bits
-// reversed, advanced by the reversed-carry counter: a carry runs from the
-// top bit down, so no table of reversed indexes is needed.  Elements 0 and
-// N-1 never move.
+// The last stage of an odd stage count: span 1, no factor.
+static void last_single_stage(ComplexSample* data, int point_count)
+{
+    for (int block_start = 0; block_start < point_count; block_start += 2) {
+        Sample p = load(data + block_start);
+        Sample q = load(data + block_start + 1);
+        store(data + block_start, sum(p, q));
+        store(data + block_start + 1, difference(p, q));
+    }
+}
+
+static void butterfly_stages(ComplexSample* data, int point_count)
+{
+    StagePair factors;
+    int span = point_count / 2;
+    int stride = 1;
+    for (; span >= 2; span /= 4, stride *= 4)
+        stage_pair(data, point_count, span, stride, &factors);
+    if (span == 1)
+        last_single_stage(data, point_count);
+}
+
+static inline void exchange_if_below(ComplexSample* data, int index, int reversed)
+{
+    if (index < reversed) {
+        ComplexSample t = data[index];
+        data[index] = data[reversed];
+        data[reversed] = t;
+    }
+}
+
+// Reordering into natural order: data[index] and data[reversed(index)]
+// exchange places.  The reversed index comes from the reversed-carry
+// counter, a carry running from the top bit down, so no table of reversed
+// indexes is needed.  One carry serves two indexes: an even index 2j
+// reversed is j reversed in one bit less, and 2j + 1 reversed is that plus
+// N/2.  Elements 0 and N-1 never move.
 static void reorder(ComplexSample* data, int point_count)
 {
+    int half = point_count / 2;
     int reversed = 0;
-    for (int index = 1; index < point_count - 1; ++index) {
-        int weight = point_count / 2;
+    for (int j = 1; j < half; ++j) {
+        int weight = half / 2;
         while (reversed >= weight) {
             reversed -= weight;
             weight /= 2;
         }
         reversed += weight;
-        if (index < reversed) {
-            ComplexSample t = data[index];
-            data[index] = data[reversed];
-            data[reversed] = t;
-        }
+        exchange_if_below(data, 2 * j, reversed);
+        exchange_if_below(data, 2 * j + 1, reversed + half);
     }
+    exchange_if_below(data, 1, half);
 }
 
 bool radix2_fft(ComplexSample* data, int stage_count)
