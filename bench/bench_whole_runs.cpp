@@ -1,10 +1,14 @@
-// Whole runs as processes: xfercoef on a 5000-tap file at FFT size 16384 and
-// triglist at 16384, against the floor of a process that writes the same
-// bytes (bench_floor).  Each round starts a process, feeds its answers from
-// a file and waits for it.  The counter peak_rss_kb is the process's peak
-// resident memory, taken once outside the timed rounds by bench_peak_memory.
+// Whole runs as processes, each paired round by round with its floor:
+// xfercoef on a 5000-tap file at FFT size 16384, triglist at 16384.  The
+// floor (floor.c) is a C program that reads the same tap file and writes as
+// many bytes to each file from memory, one write per file.  Each round
+// starts both processes in turn, A B, with standard input from a file of
+// answers and standard output to /dev/null, and waits for each; the counter
+// ratio is the median of the rounds' ratios.  peak_rss_kb is the program's
+// peak resident memory, taken once by bench_peak_memory.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,9 +16,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <vector>
+
+#include "paired.h"
 
 extern char** environ;
 
@@ -80,13 +85,6 @@ long peak_memory(const std::vector<std::string>& argv, const std::string& input)
     return kib;
 }
 
-void run_rounds(benchmark::State& state, const std::vector<std::string>& argv, const std::string& input)
-{
-    for (auto _ : state)
-        run_process(argv, input);
-    state.counters["peak_rss_kb"] = static_cast<double>(peak_memory(argv, input));
-}
-
 const Scratch& prepared()
 {
     const Scratch& s = scratch();
@@ -103,42 +101,39 @@ const Scratch& prepared()
         write_text(s / "taps.txt", taps);
         write_text(s / "xfercoef.in", s / "taps.txt" + " 16384 " + s / "re.txt" + " " + s / "im.txt" + "\n");
         write_text(s / "triglist.in", "16384 " + s / "cos.txt" + " " + s / "sin.txt" + "\n");
-        write_text(s / "empty.in", "");
-        // One real run of each leaves the bytes that the floor writes.
-        run_process({XFERCOEF_PATH}, s / "xfercoef.in");
-        run_process({TRIGLIST_PATH}, s / "triglist.in");
         return true;
     }();
     (void)done;
     return s;
 }
 
-void BM_whole_run_xfercoef(benchmark::State& state)
+void paired_run(benchmark::State& state, const std::vector<std::string>& floor_argv,
+                const std::vector<std::string>& program_argv, const std::string& input)
 {
-    const Scratch& s = prepared();
-    run_rounds(state, {XFERCOEF_PATH}, s / "xfercoef.in");
+    paired_ratio(
+        state, 1, [&] { run_process(floor_argv, "/dev/null"); }, [&] { run_process(program_argv, input); });
+    state.counters["peak_rss_kb"] = static_cast<double>(peak_memory(program_argv, input));
 }
-BENCHMARK(BM_whole_run_xfercoef)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_whole_run_xfercoef_floor(benchmark::State& state)
+// ratio: xfercoef's time over its floor's.  Each coefficient file holds
+// 16384 lines of 24 bytes.
+void BM_whole_run_xfercoef_vs_floor(benchmark::State& state)
 {
     const Scratch& s = prepared();
-    run_rounds(state, {FLOOR_PATH, s / "re2.txt", s / "re.txt", s / "im2.txt", s / "im.txt"}, s / "empty.in");
+    const std::string bytes = std::to_string(16384 * 24);
+    paired_run(state, {FLOOR_PATH, s / "taps.txt", s / "re2.txt", bytes, s / "im2.txt", bytes}, {XFERCOEF_PATH},
+               s / "xfercoef.in");
 }
-BENCHMARK(BM_whole_run_xfercoef_floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_whole_run_xfercoef_vs_floor)->Iterations(300)->Unit(benchmark::kMillisecond);
 
-void BM_whole_run_triglist(benchmark::State& state)
+// ratio: triglist's time over its floor's.  Each table holds 3*4096 lines.
+void BM_whole_run_triglist_vs_floor(benchmark::State& state)
 {
     const Scratch& s = prepared();
-    run_rounds(state, {TRIGLIST_PATH}, s / "triglist.in");
+    const std::string bytes = std::to_string(3 * 4096 * 24);
+    paired_run(state, {FLOOR_PATH, "/dev/null", s / "cos2.txt", bytes, s / "sin2.txt", bytes}, {TRIGLIST_PATH},
+               s / "triglist.in");
 }
-BENCHMARK(BM_whole_run_triglist)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_whole_run_triglist_floor(benchmark::State& state)
-{
-    const Scratch& s = prepared();
-    run_rounds(state, {FLOOR_PATH, s / "cos2.txt", s / "cos.txt", s / "sin2.txt", s / "sin.txt"}, s / "empty.in");
-}
-BENCHMARK(BM_whole_run_triglist_floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_whole_run_triglist_vs_floor)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,15 +15,19 @@ done
 
 (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/*.deb)
-# The programs need nothing but the C and C++ runtime libraries.
+# The programs need nothing but the C library: the C++ runtime is linked in
+# (unless the build was told otherwise, when its libraries may appear too).
 depends=$(dpkg-deb --field "$deb" Depends)
 [[ "$depends" == *libc6* ]] || { echo "the package does not depend on libc6: $depends"; exit 1; }
+static_runtime=$(sed -n 's/^COEF_STATIC_CXX_RUNTIME:BOOL=//p' "$build/CMakeCache.txt")
 for dependency in $(echo "$depends" | tr ',' '\n' | sed 's/(.*//; s/[[:space:]]//g'); do
     case "$dependency" in
-    libc6 | libgcc-s1 | libstdc++6) ;;
+    libc6) ;;
+    libgcc-s1 | libstdc++6) [ "$static_runtime" = OFF ] || { echo "the package depends on $dependency: $depends"; exit 1; } ;;
     *) echo "the package depends on $dependency: $depends"; exit 1 ;;
     esac
 done
+echo "Depends: $depends"
 dpkg-deb -x "$deb" "$scratch/root"
 for file in usr/bin/xfercoef usr/bin/triglist usr/share/man/man1/xfercoef.1 usr/share/man/man1/triglist.1; do
     [ -e "$scratch/root/$file" ] || { echo "the package left out $file"; exit 1; }

@@ -1,0 +1,62 @@
+// Reading a tap file: one pass over 5000 lines of 17-digit taps (CR LF),
+// as xfercoef's counting and loading passes make it, per line.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "coef_file.h"
+#include "tap_file.h"
+
+namespace {
+
+const char* tap_file_path()
+{
+    static const std::string path = [] {
+        std::string name = "/tmp/coef_bench_taps.txt";
+        std::FILE* file = std::fopen(name.c_str(), "wb");
+        for (int i = 0; i < 5000; ++i)
+            std::fprintf(file, "%.17g\r\n", std::sin(0.001 * i) / (i + 1));
+        std::fclose(file);
+        return name;
+    }();
+    return path.c_str();
+}
+
+// The lines alone: coef_read_line.
+void BM_tap_file_read_lines(benchmark::State& state)
+{
+    CoefReader* reader = nullptr;
+    coef_open(tap_file_path(), &reader);
+    char line[COEF_LINE_BUFFER_SIZE];
+    long lines = 0;
+    for (auto _ : state) {
+        coef_rewind(reader);
+        while (coef_read_line(reader, line) == COEF_READ_LINE)
+            ++lines;
+        benchmark::DoNotOptimize(line);
+    }
+    coef_close_reader(reader);
+    state.SetItemsProcessed(lines);
+}
+BENCHMARK(BM_tap_file_read_lines);
+
+// A whole counting pass: every line read and parsed once.
+void BM_tap_file_counting_pass(benchmark::State& state)
+{
+    CoefReader* reader = nullptr;
+    coef_open(tap_file_path(), &reader);
+    TapCount count;
+    for (auto _ : state) {
+        coef_rewind(reader);
+        tap_file_count(reader, &count);
+        benchmark::DoNotOptimize(count.tap_count);
+    }
+    coef_close_reader(reader);
+    state.SetItemsProcessed(state.iterations() * count.tap_count);
+}
+BENCHMARK(BM_tap_file_counting_pass);
+
+}  // namespace

@@ -1,0 +1,34 @@
+/* The floor of a whole run: the least any program could do for the same
+ * bytes.  floor INPUT [FILE BYTES ...] reads INPUT whole (the tap file, or
+ * nothing), then for each FILE writes BYTES bytes from memory with one
+ * write, and ends.  A C program, linked the same way as the C programs of
+ * the system it runs on. */
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    static char block[1 << 16];
+    if (argc < 2)
+        return 2;
+    int in = open(argv[1], O_RDONLY);
+    if (in < 0)
+        return 1;
+    while (read(in, block, sizeof block) > 0)
+        ;
+    close(in);
+    for (int i = 2; i + 1 < argc; i += 2) {
+        size_t bytes = (size_t)strtoul(argv[i + 1], NULL, 10);
+        char* data = malloc(bytes);
+        int out = open(argv[i], O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (data == NULL || out < 0)
+            return 1;
+        for (size_t j = 0; j < bytes; j += 4096)
+            data[j] = ' ';
+        if (write(out, data, bytes) != (ssize_t)bytes || close(out) != 0)
+            return 1;
+        free(data);
+    }
+    return 0;
+}
