@@ -1,14 +1,17 @@
-// The value-line writer against rendering through snprintf("%22.14e") with
-// the exponent rewritten to three digits.
+// The line renderer against rendering through snprintf("%22.14e") with the
+// exponent rewritten to three digits, paired round by round; and the whole
+// value-line writer into /dev/null.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "coef_file.h"
+#include "paired.h"
 
 namespace {
 
@@ -46,35 +49,30 @@ void baseline_render_line(double value, char line[COEF_LINE_BYTES])
     line[COEF_FIELD_WIDTH + 1] = '\n';
 }
 
-void BM_value_line_snprintf(benchmark::State& state)
+// ratio: the line renderer's time over the snprintf baseline's (its
+// inverse is how many times the baseline's rate it renders at).
+void BM_line_renderer_vs_snprintf(benchmark::State& state)
 {
     const std::vector<double>& values = sample_values();
     char line[COEF_LINE_BYTES];
-    for (auto _ : state) {
-        for (double v : values) {
-            baseline_render_line(v, line);
-            benchmark::DoNotOptimize(line);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * values.size());
+    paired_ratio(
+        state, static_cast<long>(values.size()),
+        [&] {
+            for (double v : values) {
+                baseline_render_line(v, line);
+                benchmark::DoNotOptimize(line);
+            }
+        },
+        [&] {
+            for (double v : values) {
+                coef_render_line(v, line);
+                benchmark::DoNotOptimize(line);
+            }
+        });
 }
-BENCHMARK(BM_value_line_snprintf);
+BENCHMARK(BM_line_renderer_vs_snprintf)->Iterations(300);
 
-void BM_value_line_writer(benchmark::State& state)
-{
-    const std::vector<double>& values = sample_values();
-    char line[COEF_LINE_BYTES];
-    for (auto _ : state) {
-        for (double v : values) {
-            coef_render_line(v, line);
-            benchmark::DoNotOptimize(line);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * values.size());
-}
-BENCHMARK(BM_value_line_writer);
-
-// The whole writer, rendering and buffered file output, into /dev/null.
+// The value-line writer, rendering and its 64 KiB blocks, into /dev/null.
 void BM_value_line_writer_to_file(benchmark::State& state)
 {
     const std::vector<double>& values = sample_values();

@@ -1,44 +1,41 @@
 #!/usr/bin/env python3
-"""Prints the side-by-side ratios of one coef_bench run from its JSON output."""
+"""Prints the side-by-side ratios of one coef_bench run from its JSON output:
+each paired benchmark's counter "ratio", the median of its rounds' ratios."""
 import json
 import sys
-
-UNITS = {'ns': 1.0, 'us': 1e3, 'ms': 1e6, 's': 1e9}
 
 
 def main():
     with open(sys.argv[1]) as f:
         runs = json.load(f)['benchmarks']
-    time, peak = {}, {}
+    ratio, counters = {}, {}
     for run in runs:
-        if run.get('aggregate_name') != 'median':
-            continue
-        name = run['run_name'].replace('/real_time', '')
-        time[name] = run['real_time'] * UNITS[run['time_unit']]
-        if 'peak_rss_kb' in run:
-            peak[name] = run['peak_rss_kb']
+        name = run['run_name'].split('/iterations')[0]
+        if 'ratio' in run:
+            ratio[name] = run['ratio']
+            counters[name] = run
 
-    def show(text, *names):
-        if all(n in time for n in names):
-            print(text)
+    def show(name, text, goal):
+        if name in ratio:
+            print('%-62s %6.2f   %s' % (text, ratio[name], goal))
 
-    show('value-line writer vs snprintf("%%22.14e"): %.1f times the rate (goal: 3 or more)'
-         % (time.get('BM_value_line_snprintf', 0) / time.get('BM_value_line_writer', 1)),
-         'BM_value_line_snprintf', 'BM_value_line_writer')
+    print('%-62s %6s   %s' % ('', 'ratio', 'goal'))
+    show('BM_line_renderer_vs_snprintf', 'line renderer, time over snprintf("%22.14e")\'s',
+         'at most 1/12 (12 times the rate)')
     for m in range(6, 15):
-        ours, peer = 'BM_radix2_fft/%d' % m, 'BM_fftw/%d' % m
-        if ours in time and peer in time:
-            goal = ' (goal: 4 or less)' if m >= 10 else ''
-            print("radix2_fft vs FFTW, N = %5d: %.2f times FFTW's time%s" % (2 ** m, time[ours] / time[peer], goal))
-    parts = ('BM_twiddle_tables_cos_sin_alone', 'BM_twiddle_tables_writer_alone')
-    if 'BM_twiddle_tables' in time and all(p in time for p in parts):
-        print('write_twiddle_tables, N = 16384: %.2f times cos/sin alone plus the writer alone (goal: 1.3 or less)'
-              % (time['BM_twiddle_tables'] / sum(time[p] for p in parts)))
-    for program in ('xfercoef', 'triglist'):
-        run = 'BM_whole_run_' + program
-        if run in time and run + '_floor' in time:
-            print('whole run of %s at 16384: %.2f times the floor (goal: 3 or less), peak memory %.1f MB (goal: under 8)'
-                  % (program, time[run] / time[run + '_floor'], peak.get(run, 0) / 1024))
+        goal = 'at most 2' if m >= 10 else ''
+        show('BM_radix2_fft_vs_fftw/%d' % m, 'radix2_fft, N = %5d, time over FFTW_ESTIMATE\'s' % 2 ** m, goal)
+    for m in (10, 14):
+        show('BM_radix2_fft_wide_vs_narrow/%d' % m, 'radix2_fft, N = %5d, 256-bit butterflies over 128-bit' % 2 ** m, '')
+    show('BM_trig_cos_sin_vs_libm_uniform', 'trig_cos_sin over libm cos + sin, angles in [0, 3pi/2)', 'at most 1.5')
+    show('BM_trig_cos_sin_vs_libm_w_array', 'trig_cos_sin over libm cos + sin, the angles of N = 16384', 'at most 1.5')
+    show('BM_twiddle_tables_vs_its_parts', 'write_twiddle_tables, N = 16384, over its parts alone', '')
+    for program, goal in (('xfercoef', 'at most 2.5'), ('triglist', 'at most 2.0')):
+        name = 'BM_whole_run_%s_vs_floor' % program
+        if name in ratio:
+            show(name, 'whole run of %s at 16384, time over the C floor\'s' % program, goal)
+            print('%-62s %6.1f   %s' % ('    its peak resident memory, MB', counters[name]['peak_rss_kb'] / 1024,
+                                        'below 8'))
 
 
 if __name__ == '__main__':
