@@ -5,15 +5,19 @@
 #include <cstdio>
 #include <string>
 
+#include "test_files.h"
+
 namespace {
 
-// An input stream holding text, as standard input would.
+// An input stream holding text, as standard input would: a file of the
+// test's own, opened in binary mode.
 std::FILE* input(const std::string& text)
 {
-    std::FILE* in = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), in);
-    std::rewind(in);
-    return in;
+    static ScratchDir dir;
+    static int count = 0;
+    std::string path = dir / ("input" + std::to_string(++count));
+    file_write(path, text);
+    return std::fopen(path.c_str(), "rb");
 }
 
 std::string rest(std::FILE* in)

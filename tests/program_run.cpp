@@ -11,12 +11,84 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
+static std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+const std::string& test_platform()
+{
+    static const std::string platform = environment("COEF_PLATFORM").empty() ? "native" : environment("COEF_PLATFORM");
+    return platform;
+}
+
+bool runs_on_this_platform(Platforms platforms)
+{
+    const std::string& platform = test_platform();
+    switch (platforms) {
+    case ALL_PLATFORMS:
+        return true;
+    case LINUX_ONLY:
+        return platform == "native" || platform == "linux-aarch64";
+    case NATIVE_ONLY:
+        return platform == "native";
+    }
+    return false;
+}
+
+static std::string emulator()
+{
+    const std::string& platform = test_platform();
+    return platform == "windows-x64" ? "wine" : platform == "linux-aarch64" ? "qemu-aarch64" : "";
+}
+
+std::string test_program(const char* name, const char* built_path)
+{
+    const std::string& platform = test_platform();
+    if (platform == "native")
+        return built_path;
+    return std::string(COEF_SOURCE_DIR) + "/build-" + platform + "/bin/" + name +
+           (platform == "windows-x64" ? ".exe" : "");
+}
+
+static int failed_parts()
+{
+    const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        failed += result->GetTestPartResult(i).failed();
+    return failed;
+}
+
+EndToEndRecord::EndToEndRecord(std::string case_name) : name(std::move(case_name)), failures_before(failed_parts()) {}
+
+EndToEndRecord::~EndToEndRecord()
+{
+    std::string file = environment("COEF_E2E_RESULTS");
+    if (file.empty())
+        return;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (std::FILE* out = std::fopen(file.c_str(), "a")) {
+        std::fprintf(out, "%s\t%s\t%s.%s/%s\n", test_platform().c_str(),
+                     failed_parts() == failures_before ? "passed" : "failed", test->test_suite_name(), test->name(),
+                     name.c_str());
+        std::fclose(out);
+    }
+}
+
 // Each wait for the program gives up after this long, so that a program
-// waiting for an answer that never comes fails its test instead of hanging.
-static constexpr int STEP_TIMEOUT_MS = 20000;
+// waiting for an answer that never comes fails its test instead of hanging;
+// longer under an emulator, which may start slowly on a loaded machine.
+static int step_timeout_ms()
+{
+    return test_platform() == "native" ? 20000 : 60000;
+}
 
 struct Child {
     pid_t pid;
@@ -56,7 +128,11 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
             if (setrlimit(RLIMIT_AS, &limit) != 0)
                 _exit(126);
         }
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        std::string command = conditions.native ? "" : emulator();
+        if (command.empty())
+            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        else
+            execlp(command.c_str(), command.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);
@@ -108,7 +184,7 @@ static bool pump(Child* child, ProgramResult* result, std::string* pending, bool
             return wanted_out == nullptr;
         if (child->in >= 0 && !pending->empty())
             fds[count++] = {child->in, POLLOUT, 0};
-        int ready = poll(fds, count, STEP_TIMEOUT_MS);
+        int ready = poll(fds, count, step_timeout_ms());
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
@@ -220,7 +296,10 @@ static void lay_out(const ScratchDir& dir, const GivenFile& f, std::vector<std::
 
 void end_to_end_check(const std::string& path, const EndToEndCase& c)
 {
+    if (!runs_on_this_platform(c.runs_on))
+        return;
     SCOPED_TRACE(c.name);
+    EndToEndRecord record(c.name);
     ScratchDir dir;
     std::vector<std::pair<std::string, pid_t>> drains;
     for (const GivenFile& f : c.given)

@@ -10,6 +10,25 @@
 
 #include "test_files.h"
 
+// The platform whose programs the end-to-end tests run, named by the
+// environment's COEF_PLATFORM: native (when unset) for this build's own, or
+// windows-x64 (under wine) or linux-aarch64 (under qemu-aarch64) for the
+// programs of the cross build of that preset, build-NAME/bin in the source
+// tree.
+enum Platforms {
+    ALL_PLATFORMS,  // native, Linux on ARM under qemu-user, Windows under Wine
+    LINUX_ONLY,     // Linux's own files and descriptors: /dev/full, FIFOs, /sys, links
+    NATIVE_ONLY,    // the runner's own tricks on the process: closed descriptors,
+                    // memory limits, a preloaded allocator, /proc/self
+};
+
+const std::string& test_platform();
+bool runs_on_this_platform(Platforms platforms);
+
+// The program to run: the platform's, the native build's one being at
+// built_path.
+std::string test_program(const char* name, const char* built_path);
+
 struct ProgramResult {
     std::string out;
     std::string err;
@@ -21,6 +40,7 @@ struct RunConditions {
     std::vector<int> closed = {};    // descriptors (0, 1, 2) closed when the program starts
     std::string stdout_path = {};    // when given, standard output goes to this file, not to a pipe
     long long memory_limit = 0;      // when given, the program's address space is limited to it (bytes)
+    bool native = false;             // runs a native program, without the platform's emulator
 };
 
 // Feeds input and closes standard input, then waits for the program's end.
@@ -65,8 +85,19 @@ struct EndToEndCase {
     std::vector<GivenFile> expected;  // files after the run, to the byte
     std::vector<std::string> absent;  // files that must not exist after it
     RunConditions conditions = {};
+    Platforms runs_on = ALL_PLATFORMS;
 };
 
 // Runs the program on the case and reports every difference as a test
-// failure.
+// failure; a case for other platforms is left out.
 void end_to_end_check(const std::string& path, const EndToEndCase& c);
+
+// Records one end-to-end case as passed or failed, by the failures that the
+// test reported while it lived, in the file COEF_E2E_RESULTS names (a line
+// "platform<TAB>passed|failed<TAB>name"), for the test command's figures.
+struct EndToEndRecord {
+    std::string name;
+    int failures_before;
+    explicit EndToEndRecord(std::string case_name);
+    ~EndToEndRecord();
+};

@@ -246,7 +246,14 @@ TEST_F(Radix2Fft, AgreesWithTheDefiningSumWithinTheRoundingBound)
 {
     std::mt19937_64 random(2024);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
-    for (int m = 1; m <= 11; ++m) {
+#ifdef COEF_EMULATED_TESTS
+    // Under an emulator a long double may be done in software (binary128
+    // on ARM): the sums of N^2 terms stop at N = 256 there.
+    const int LARGEST = 8;
+#else
+    const int LARGEST = 11;
+#endif
+    for (int m = 1; m <= LARGEST; ++m) {
         SCOPED_TRACE(m);
         int n = 1 << m;
         std::vector<ComplexSample> data(n);

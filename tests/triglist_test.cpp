@@ -37,6 +37,13 @@ std::string expected_table(const char* name)
     return file_read(std::string(TEST_DATA_DIR) + "/" + name);
 }
 
+// The program under test: the native build's, or a cross build's.
+const std::string& program()
+{
+    static const std::string path = test_program("triglist", TRIGLIST_PATH);
+    return path;
+}
+
 using File = GivenFile;
 using Case = EndToEndCase;
 
@@ -45,7 +52,7 @@ const std::vector<File> SUB = {{"sub/.keep", ""}};
 
 void run_case(const Case& c)
 {
-    end_to_end_check(TRIGLIST_PATH, c);
+    end_to_end_check(program(), c);
 }
 
 TEST(Triglist, WritesBothTables)
@@ -79,9 +86,9 @@ TEST(Triglist, WritesBothTables)
         // A closed descriptor is opened on /dev/null: no table takes its
         // number, so no prompt or message lands in a table.
         {"standard output closed", {}, "64 cos64 sin64\n", "", "", 0, {{"cos64", cos64}, {"sin64", sin64}}, {},
-         {.closed = {1}}},
+         {.closed = {1}}, NATIVE_ONLY},
         {"error stream closed", {}, "64 cos64 sin64\n", ASKED + THINKING + DONE, "", 0,
-         {{"cos64", cos64}, {"sin64", sin64}}, {}, {.closed = {2}}},
+         {{"cos64", cos64}, {"sin64", sin64}}, {}, {.closed = {2}}, NATIVE_ONLY},
     };
     for (const Case& c : cases)
         run_case(c);
@@ -102,8 +109,9 @@ TEST(Triglist, ComputesLengthsTheBannerCallsInvalid)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
+        EndToEndRecord record("length " + std::to_string(c.length));
         ScratchDir dir;
-        ProgramResult result = program_run(TRIGLIST_PATH, dir.path, std::to_string(c.length) + " c s\n");
+        ProgramResult result = program_run(program(), dir.path, std::to_string(c.length) + " c s\n");
         EXPECT_EQ(result.out, ASKED + c.message + DONE);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
@@ -150,8 +158,10 @@ TEST(Triglist, EndsWithAMessageAndStatusOne)
         {"a hard link", {{"c", "old"}, {"h", "c", GIVEN_HARD_LINK}}, "64 c h\n", ASKED, DIFFERENT, 1, {{"c", ""}},
          {}},
         {"a symbolic link", {{"l", "c", GIVEN_SYMLINK}}, "64 c l\n", ASKED, DIFFERENT, 1, {{"c", ""}}, {}},
-        {"the Cosine table's descriptor", {}, "64 c /proc/self/fd/3\n", ASKED, DIFFERENT, 1, {{"c", ""}}, {}},
-        {"a FIFO with a reader", {{"p", "", GIVEN_FIFO}}, "64 p p\n", ASKED, DIFFERENT, 1, {{"p.drained", ""}}, {}},
+        {"the Cosine table's descriptor", {}, "64 c /proc/self/fd/3\n", ASKED, DIFFERENT, 1, {{"c", ""}}, {}, {},
+         NATIVE_ONLY},
+        {"a FIFO with a reader", {{"p", "", GIVEN_FIFO}}, "64 p p\n", ASKED, DIFFERENT, 1, {{"p.drained", ""}}, {}, {},
+         LINUX_ONLY},
         // Standard output that cannot be written fails a run that would
         // succeed; a run that fails keeps its own message alone.
         {"standard output on a full device", {}, "64 cos64 sin64\n", "", "Error writing standard output\n", 1,
@@ -160,12 +170,12 @@ TEST(Triglist, EndsWithAMessageAndStatusOne)
         {"standard output on a full device, length 0", {}, "0 c s\n", "", "Error: the FFT length must not be 0\n", 1,
          {}, {"c"}, {.stdout_path = "/dev/full"}},
         {"standard input closed", {}, "64 c s\n", START, "Error: unexpected end of input\n", 1, {}, {"c"},
-         {.closed = {0}}},
+         {.closed = {0}}, NATIVE_ONLY},
         {"standard output closed, Sine table cannot be created", {}, "64 c nodir/s\n", "", "Error opening nodir/s\n",
-         1, {{"c", ""}}, {}, {.closed = {1}}},
+         1, {{"c", ""}}, {}, {.closed = {1}}, NATIVE_ONLY},
         {"error stream closed, Sine table cannot be created", {}, "64 c nodir/s\n", ASKED, "", 1, {{"c", ""}}, {},
-         {.closed = {2}}},
-        {"all three closed", {}, "64 c s\n", "", "", 1, {}, {"c"}, {.closed = {0, 1, 2}}},
+         {.closed = {2}}, NATIVE_ONLY},
+        {"all three closed", {}, "64 c s\n", "", "", 1, {}, {"c"}, {.closed = {0, 1, 2}}, NATIVE_ONLY},
     };
     for (const Case& c : cases)
         run_case(c);
@@ -198,19 +208,42 @@ TEST(Triglist, ReportsMemoryThatRunsOut)
     setenv("LD_PRELOAD", ALLOC_FAIL_PATH, 1);
     setenv("COEF_FAIL_ALLOC_MIN", "65536", 1);
     setenv("COEF_FAIL_ALLOC_MAX", "66560", 1);
-    run_case({"the Cosine table's writer", {}, "64 c s\n", START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {"c"}});
+    run_case({"the Cosine table's writer", {}, "64 c s\n", START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {"c"}, {},
+              NATIVE_ONLY});
     for (const char* name : {"LD_PRELOAD", "COEF_FAIL_ALLOC_MIN", "COEF_FAIL_ALLOC_MAX"})
         unsetenv(name);
     run_case({"a name longer than the memory there is", {}, "64 " + std::string((24 << 20) + 1, 'n') + "\n",
-              START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {}, {.memory_limit = 32 << 20}});
+              START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {}, {.memory_limit = 32 << 20}, NATIVE_ONLY});
 }
 #endif
 
+TEST(Triglist, WritesTheBytesOfTheNativeBuild)
+{
+    // A cross build's tables, byte for byte those of the native build.
+    if (test_platform() == "native")
+        GTEST_SKIP() << "compares a cross build's tables with this build's";
+    for (int length : {16384, 32767, 1025, 100, 66}) {
+        SCOPED_TRACE(length);
+        EndToEndRecord record("length " + std::to_string(length) + " as the native build");
+        const std::string input = std::to_string(length) + " c s\n";
+        ScratchDir native_dir, cross_dir;
+        ProgramResult native = program_run(TRIGLIST_PATH, native_dir.path, input, {.native = true});
+        ProgramResult cross = program_run(program(), cross_dir.path, input);
+        EXPECT_EQ(native.status, 0);
+        EXPECT_EQ(cross.status, native.status);
+        EXPECT_EQ(cross.out, native.out);
+        EXPECT_EQ(cross.err, native.err);
+        EXPECT_EQ(file_read(cross_dir / "c"), file_read(native_dir / "c"));
+        EXPECT_EQ(file_read(cross_dir / "s"), file_read(native_dir / "s"));
+    }
+}
+
 TEST(Triglist, ShowsEachPromptBeforeWaitingForItsAnswer)
 {
+    EndToEndRecord record("each prompt before its answer");
     ScratchDir dir;
     ProgramResult result = program_run_dialogue(
-        TRIGLIST_PATH, dir.path,
+        program(), dir.path,
         {{START, "64\n"}, {START + COSINE_PROMPT, "cos64\n"}, {ASKED, "sin64\n"}});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, ASKED + THINKING + DONE);

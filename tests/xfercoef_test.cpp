@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,12 +63,19 @@ std::string repeat(const std::string& text, int times)
 
 const std::string ZERO = " 0.00000000000000e+000\r\n";
 
+// The program under test: the native build's, or a cross build's.
+const std::string& program()
+{
+    static const std::string path = test_program("xfercoef", XFERCOEF_PATH);
+    return path;
+}
+
 using File = GivenFile;
 using Case = EndToEndCase;
 
 void run_case(const Case& c)
 {
-    end_to_end_check(XFERCOEF_PATH, c);
+    end_to_end_check(program(), c);
 }
 
 // [1, 2, 3] padded to 4: X = [6, -1.9999999999999998 - 2i, 2, -2 + 2i].
@@ -123,9 +132,9 @@ TEST(Xfercoef, ConvertsTapFiles)
         // A closed descriptor is opened on /dev/null: no file takes its
         // number, so no prompt lands in a coefficient file.
         {"standard output closed", {TAPS3}, "taps.txt 4 re.txt im.txt\n", "", "", 0,
-         {{"re.txt", RE3}, {"im.txt", IM3}}, {}, {.closed = {1}}},
+         {{"re.txt", RE3}, {"im.txt", IM3}}, {}, {.closed = {1}}, NATIVE_ONLY},
         {"error stream closed", {TAPS3}, "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0,
-         {{"re.txt", RE3}, {"im.txt", IM3}}, {}, {.closed = {2}}},
+         {{"re.txt", RE3}, {"im.txt", IM3}}, {}, {.closed = {2}}, NATIVE_ONLY},
     };
     for (const Case& c : cases)
         run_case(c);
@@ -135,12 +144,13 @@ TEST(Xfercoef, LeavesEntriesBeyondThePowerOfTwoAsLoaded)
 {
     // 80 taps 1..80 at size 100: entries 0..63 are transformed, 64..79 keep
     // their taps, 80..99 stay zero.
+    EndToEndRecord record("80 taps at size 100");
     std::string taps;
     for (int j = 1; j <= 80; ++j)
         taps += std::to_string(j) + "\n";
     ScratchDir dir;
     file_write(dir / "taps.txt", taps);
-    ProgramResult result = program_run(XFERCOEF_PATH, dir.path, "taps.txt 100 re.txt im.txt\n");
+    ProgramResult result = program_run(program(), dir.path, "taps.txt 100 re.txt im.txt\n");
     EXPECT_EQ(result.out, whole_run(80));
     EXPECT_EQ(result.status, 0);
     std::string re = file_read(dir / "re.txt");
@@ -228,12 +238,12 @@ TEST(Xfercoef, EndsWithAMessageAndStatusOne)
         {"standard output on a full device, tap file missing", {}, "nosuch.txt\n", "", "Error opening nosuch.txt\n", 1,
          {}, {}, {.stdout_path = "/dev/full"}},
         {"standard input closed", {TAPS3}, "taps.txt 4 re.txt im.txt\n", START, "Error: unexpected end of input\n", 1,
-         {}, {"re.txt"}, {.closed = {0}}},
+         {}, {"re.txt"}, {.closed = {0}}, NATIVE_ONLY},
         {"standard output closed, imaginary file cannot be created", {TAPS3}, "taps.txt 4 re.txt nodir/im.txt\n", "",
-         "Error opening nodir/im.txt\n", 1, {{"re.txt", RE3}}, {}, {.closed = {1}}},
+         "Error opening nodir/im.txt\n", 1, {{"re.txt", RE3}}, {}, {.closed = {1}}, NATIVE_ONLY},
         {"error stream closed, size too small", {TAPS3}, "taps.txt 3 re.txt im.txt\n", until_size(3), "", 1, {TAPS3},
-         {"re.txt"}, {.closed = {2}}},
-        {"all three closed", {TAPS3}, "", "", "", 1, {TAPS3}, {"re.txt"}, {.closed = {0, 1, 2}}},
+         {"re.txt"}, {.closed = {2}}, NATIVE_ONLY},
+        {"all three closed", {TAPS3}, "", "", "", 1, {TAPS3}, {"re.txt"}, {.closed = {0, 1, 2}}, NATIVE_ONLY},
     };
     for (const Case& c : cases)
         run_case(c);
@@ -242,10 +252,12 @@ TEST(Xfercoef, EndsWithAMessageAndStatusOne)
 TEST(Xfercoef, WritesAnUndefinedResultAsNan)
 {
     // Four taps near the largest double at size 8: X[0] overflows to inf and
-    // X[4] is inf - inf, a NaN that the hardware makes negative.
+    // X[4] is inf - inf, a NaN whose sign the processor chooses (negative on
+    // x86-64, positive on ARM): written "nan" either way.
+    EndToEndRecord record("inf - inf");
     ScratchDir dir;
     file_write(dir / "taps.txt", repeat("1.7e308\n", 4));
-    ProgramResult result = program_run(XFERCOEF_PATH, dir.path, "taps.txt 8 re.txt im.txt\n");
+    ProgramResult result = program_run(program(), dir.path, "taps.txt 8 re.txt im.txt\n");
     EXPECT_EQ(result.status, 0);
     std::string re = file_read(dir / "re.txt");
     ASSERT_EQ(re.size(), 8u * 24);
@@ -256,6 +268,9 @@ TEST(Xfercoef, WritesAnUndefinedResultAsNan)
 TEST(Xfercoef, ReportsATapFileThatCannotBeReadTwice)
 {
     // A pipe passes the counting pass but cannot be rewound for loading.
+    if (!runs_on_this_platform(LINUX_ONLY))
+        GTEST_SKIP() << "a FIFO is Linux's";
+    EndToEndRecord record("a FIFO as the tap file");
     ScratchDir dir;
     ASSERT_EQ(mkfifo((dir / "taps.fifo").c_str(), 0600), 0);
     pid_t writer = fork();
@@ -264,7 +279,7 @@ TEST(Xfercoef, ReportsATapFileThatCannotBeReadTwice)
         int fd = open((dir / "taps.fifo").c_str(), O_WRONLY);
         _exit(fd >= 0 && write(fd, "1\n2\n", 4) == 4 ? 0 : 1);
     }
-    ProgramResult result = program_run(XFERCOEF_PATH, dir.path, "taps.fifo 4 re.txt im.txt\n");
+    ProgramResult result = program_run(program(), dir.path, "taps.fifo 4 re.txt im.txt\n");
     int writer_status = 0;
     waitpid(writer, &writer_status, 0);
     EXPECT_EQ(result.out, until_size(2));
@@ -288,10 +303,11 @@ TEST(Xfercoef, ReportsATapFileThatChangedBetweenThePasses)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        EndToEndRecord record(c.name);
         ScratchDir dir;
         file_write(dir / "taps.txt", "1\n2\n");
         ProgramResult result = program_run_dialogue(
-            XFERCOEF_PATH, dir.path,
+            program(), dir.path,
             {{START, "taps.txt\n"},
              {until_size(2), "4 re.txt im.txt\n", [&] { file_write(dir / "taps.txt", c.changed); }}});
         EXPECT_EQ(result.out, until_size(2));
@@ -360,15 +376,17 @@ TEST(Xfercoef, ReportsMemoryThatRunsOut)
     const std::string long_name((24 << 20) + 1, 'n');
     const Failure failures[] = {
         {"16384-16384", 0, {"complex data array", {TAPS3}, "taps.txt 1024 re.txt im.txt\n",
-                            until_size(3) + "\nUnable to allocate complex data array\n", "", 1, {}, {"re.txt"}}},
+                            until_size(3) + "\nUnable to allocate complex data array\n", "", 1, {}, {"re.txt"}, {},
+                            NATIVE_ONLY}},
         {"8176-8176", 0, {"W array", {TAPS3}, "taps.txt 1024 re.txt im.txt\n",
-                          until_size(3) + "\nUnable to allocate complex W array\n", "", 1, {}, {"re.txt"}}},
+                          until_size(3) + "\nUnable to allocate complex W array\n", "", 1, {}, {"re.txt"}, {},
+                          NATIVE_ONLY}},
         {"65536-66560", 0, {"the tap file's reader", {TAPS3}, "taps.txt 4 re.txt im.txt\n", START, OUT_OF_MEMORY, 1,
-                            {}, {"re.txt"}}},
+                            {}, {"re.txt"}, {}, NATIVE_ONLY}},
         {"65536-66560", 1, {"the real file's writer", {TAPS3}, "taps.txt 4 re.txt im.txt\n",
-                            until_size(3) + REAL_PROMPT, OUT_OF_MEMORY, 1, {}, {"re.txt"}}},
+                            until_size(3) + REAL_PROMPT, OUT_OF_MEMORY, 1, {}, {"re.txt"}, {}, NATIVE_ONLY}},
         {"", 0, {"a name longer than the memory there is", {}, long_name + "\n", START, OUT_OF_MEMORY, 1, {}, {},
-                 {.memory_limit = 32 << 20}}},
+                 {.memory_limit = 32 << 20}, NATIVE_ONLY}},
     };
     for (const Failure& f : failures) {
         std::string sizes = f.sizes;
@@ -397,11 +415,53 @@ TEST(Xfercoef, RemakesTheExampleFiles)
     run_case(c);
 }
 
+TEST(Xfercoef, WritesTheBytesOfTheNativeBuild)
+{
+    // A cross build's coefficient files, byte for byte those of the native
+    // build: large transforms of taps of every magnitude and both signs.
+    if (test_platform() == "native")
+        GTEST_SKIP() << "compares a cross build's files with this build's";
+    struct Run {
+        const char* name;
+        int taps;
+        int fft_size;
+    };
+    const Run runs[] = {{"5000 taps at 16384", 5000, 16384}, {"1000 taps at 1500", 1000, 1500}, {"7 taps at 8", 7, 8}};
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-40, 40);
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.name);
+        EndToEndRecord record(r.name);
+        std::string taps;
+        char line[64];
+        for (int i = 0; i < r.taps; ++i) {
+            std::snprintf(line, sizeof line, "%.17g\r\n", i % 97 == 0 ? 0.0 : std::ldexp(mantissa(random), exponent(random)));
+            taps += line;
+        }
+        const std::string input = "taps.txt " + std::to_string(r.fft_size) + " re.txt im.txt\n";
+        ScratchDir native_dir, cross_dir;
+        file_write(native_dir / "taps.txt", taps);
+        file_write(cross_dir / "taps.txt", taps);
+        ProgramResult native = program_run(XFERCOEF_PATH, native_dir.path, input, {.native = true});
+        ProgramResult cross = program_run(program(), cross_dir.path, input);
+        EXPECT_EQ(native.status, 0);
+        EXPECT_EQ(cross.status, native.status);
+        EXPECT_EQ(cross.out, native.out);
+        EXPECT_EQ(cross.err, native.err);
+        for (const char* name : {"re.txt", "im.txt"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(file_read(cross_dir / name), file_read(native_dir / name));
+        }
+    }
+}
+
 TEST(Xfercoef, ShowsEachPromptBeforeWaitingForItsAnswer)
 {
+    EndToEndRecord record("each prompt before its answer");
     ScratchDir dir;
     file_write(dir / TAPS3.name, TAPS3.bytes);
-    ProgramResult result = program_run_dialogue(XFERCOEF_PATH, dir.path,
+    ProgramResult result = program_run_dialogue(program(), dir.path,
                                                 {{START, "taps.txt\n"},
                                                  {until_size(3), "4\n"},
                                                  {until_size(3) + REAL_PROMPT, "re.txt\n"},
