@@ -38,6 +38,8 @@ bool runs_on_this_platform(Platforms platforms)
         return platform == "native" || platform == "linux-aarch64";
     case NATIVE_ONLY:
         return platform == "native";
+    case WINDOWS_ONLY:
+        return platform == "windows-x64";
     }
     return false;
 }
@@ -307,7 +309,14 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
     RunConditions conditions = c.conditions;
     if (!conditions.stdout_path.empty() && conditions.stdout_path[0] != '/')
         conditions.stdout_path = dir / conditions.stdout_path;
-    ProgramResult result = program_run(path, dir.path, c.input, conditions);
+    std::string input = c.input;
+    std::string windows_dir = "Z:" + dir.path;
+    for (char& ch : windows_dir)
+        if (ch == '/')
+            ch = '\\';
+    for (size_t at; (at = input.find("%WINDIR%")) != std::string::npos;)
+        input.replace(at, 8, windows_dir);
+    ProgramResult result = program_run(path, dir.path, input, conditions);
     for (const auto& [fifo, pid] : drains)
         stop_drain(fifo, pid);
     EXPECT_EQ(result.out, c.out);

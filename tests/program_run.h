@@ -20,6 +20,8 @@ enum Platforms {
     LINUX_ONLY,     // Linux's own files and descriptors: /dev/full, FIFOs, /sys, links
     NATIVE_ONLY,    // the runner's own tricks on the process: closed descriptors,
                     // memory limits, a preloaded allocator, /proc/self
+    WINDOWS_ONLY,   // Windows's own names: NUL, backslashes, drive letters, \\?\,
+                    // and Ctrl-Z ending text-mode standard input
 };
 
 const std::string& test_platform();
@@ -89,7 +91,8 @@ struct EndToEndCase {
 };
 
 // Runs the program on the case and reports every difference as a test
-// failure; a case for other platforms is left out.
+// failure; a case for other platforms is left out.  Under Wine, %WINDIR% in
+// the input stands for the case's folder as Windows names it (Z:\...).
 void end_to_end_check(const std::string& path, const EndToEndCase& c);
 
 // Records one end-to-end case as passed or failed, by the failures that the

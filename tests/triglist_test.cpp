@@ -83,6 +83,9 @@ TEST(Triglist, WritesBothTables)
         {"length 1024 thinks", {}, "1024 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}},
         {"length 1025 thinks hard", {}, "1025 c s\n", ASKED + THINKING_HARD + DONE, "", 0, {}, {}},
         {"/dev/null as both tables", {}, "64 /dev/null /dev/null\n", ASKED + THINKING + DONE, "", 0, {}, {}},
+        {"NUL as both tables", {}, "64 NUL NUL\n", ASKED + THINKING + DONE, "", 0, {}, {}, {}, WINDOWS_ONLY},
+        {"a drive letter and the \\\\?\\ prefix", SUB, "64 %WINDIR%\\sub\\cos64 \\\\?\\%WINDIR%\\sub\\sin64\n",
+         ASKED + THINKING + DONE, "", 0, {{"sub/cos64", cos64}, {"sub/sin64", sin64}}, {}, {}, WINDOWS_ONLY},
         // A closed descriptor is opened on /dev/null: no table takes its
         // number, so no prompt or message lands in a table.
         {"standard output closed", {}, "64 cos64 sin64\n", "", "", 0, {{"cos64", cos64}, {"sin64", sin64}}, {},
@@ -147,6 +150,10 @@ TEST(Triglist, EndsWithAMessageAndStatusOne)
         {"Sine table cannot be created", {}, "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {{"c", ""}}, {}},
         {"both names the same", {}, "64 t t\n", ASKED, DIFFERENT, 1, {{"t", ""}}, {}},
         {"both names one file, spelt apart", SUB, "64 t ./sub/../t\n", ASKED, DIFFERENT, 1, {{"t", ""}}, {}},
+        {"both names one file, with a backslash", SUB, "64 t .\\sub\\..\\T\n", ASKED, DIFFERENT, 1, {{"t", ""}}, {},
+         {}, WINDOWS_ONLY},
+        {"Ctrl-Z ends the input", {}, "64 c\x1a s\n", ASKED, "Error: unexpected end of input\n", 1, {{"c", ""}}, {},
+         {}, WINDOWS_ONLY},
         {"Cosine table on a full device", {}, "64 /dev/full s\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
          {}, {}},
         {"Sine table on a full device", {}, "64 c /dev/full\n", ASKED + THINKING, "Error writing /dev/full\n", 1,

@@ -129,6 +129,11 @@ TEST(Xfercoef, ConvertsTapFiles)
          whole_run(11000), "", 0, {{"re.txt", repeat(ZERO, 16384)}}, {}},
         {"/dev/null as the tap file and as both outputs", {}, "/dev/null 1 /dev/null /dev/null\n", whole_run(0), "",
          0, {}, {}},
+        {"NUL as the tap file and as both outputs", {}, "NUL 1 NUL NUL\n", whole_run(0), "", 0, {}, {}, {},
+         WINDOWS_ONLY},
+        {"names with backslashes and a drive letter", {TAPS3, {"sub/.keep", ""}},
+         "sub\\..\\taps.txt 4 %WINDIR%\\sub\\re.txt .\\sub\\im.txt\n", whole_run(3), "", 0,
+         {{"sub/re.txt", RE3}, {"sub/im.txt", IM3}}, {}, {}, WINDOWS_ONLY},
         // A closed descriptor is opened on /dev/null: no file takes its
         // number, so no prompt lands in a coefficient file.
         {"standard output closed", {TAPS3}, "taps.txt 4 re.txt im.txt\n", "", "", 0,
@@ -203,6 +208,8 @@ TEST(Xfercoef, EndsWithAMessageAndStatusOne)
         {"input ends at the tap prompt", {}, "", START, "Error: unexpected end of input\n", 1, {}, {}},
         {"input ends at the size prompt", {TAPS3}, "taps.txt\n\n", until_size(3),
          "Error: unexpected end of input\n", 1, {}, {}},
+        {"Ctrl-Z ends the input", {TAPS3}, "taps.txt 4\x1a re.txt im.txt\n", until_size(3) + REAL_PROMPT,
+         "Error: unexpected end of input\n", 1, {}, {"re.txt"}, {}, WINDOWS_ONLY},
         {"input ends at the real prompt", {TAPS3}, "taps.txt 4", until_size(3) + REAL_PROMPT,
          "Error: unexpected end of input\n", 1, {}, {}},
         {"input ends at the imaginary prompt", {TAPS3}, "taps.txt 4 re.txt\n",
