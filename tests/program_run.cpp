@@ -330,3 +330,24 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
     for (const std::string& name : c.absent)
         EXPECT_FALSE(file_exists(dir / name)) << name;
 }
+
+void expect_native_bytes(const std::string& native_path, const std::string& path, const std::vector<GivenFile>& given,
+                         const std::string& input, const std::vector<std::string>& outputs)
+{
+    ScratchDir native_dir, platform_dir;
+    std::vector<std::pair<std::string, pid_t>> no_drains;
+    for (const GivenFile& f : given) {
+        lay_out(native_dir, f, &no_drains);
+        lay_out(platform_dir, f, &no_drains);
+    }
+    ProgramResult native = program_run(native_path, native_dir.path, input, {.native = true});
+    ProgramResult result = program_run(path, platform_dir.path, input);
+    EXPECT_EQ(native.status, 0);
+    EXPECT_EQ(result.status, native.status);
+    EXPECT_EQ(result.out, native.out);
+    EXPECT_EQ(result.err, native.err);
+    for (const std::string& name : outputs) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(file_read(platform_dir / name), file_read(native_dir / name));
+    }
+}

@@ -95,6 +95,13 @@ struct EndToEndCase {
 // the input stands for the case's folder as Windows names it (Z:\...).
 void end_to_end_check(const std::string& path, const EndToEndCase& c);
 
+// Runs the native build's program (native_path) and the platform's (path)
+// in two folders holding the given files, on the same input, and reports
+// every difference in their standard output, error stream, exit status and
+// the named output files; the native run must succeed.
+void expect_native_bytes(const std::string& native_path, const std::string& path, const std::vector<GivenFile>& given,
+                         const std::string& input, const std::vector<std::string>& outputs);
+
 // Records one end-to-end case as passed or failed, by the failures that the
 // test reported while it lived, in the file COEF_E2E_RESULTS names (a line
 // "platform<TAB>passed|failed<TAB>name"), for the test command's figures.

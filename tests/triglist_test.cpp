@@ -232,16 +232,7 @@ TEST(Triglist, WritesTheBytesOfTheNativeBuild)
     for (int length : {16384, 32767, 1025, 100, 66}) {
         SCOPED_TRACE(length);
         EndToEndRecord record("length " + std::to_string(length) + " as the native build");
-        const std::string input = std::to_string(length) + " c s\n";
-        ScratchDir native_dir, cross_dir;
-        ProgramResult native = program_run(TRIGLIST_PATH, native_dir.path, input, {.native = true});
-        ProgramResult cross = program_run(program(), cross_dir.path, input);
-        EXPECT_EQ(native.status, 0);
-        EXPECT_EQ(cross.status, native.status);
-        EXPECT_EQ(cross.out, native.out);
-        EXPECT_EQ(cross.err, native.err);
-        EXPECT_EQ(file_read(cross_dir / "c"), file_read(native_dir / "c"));
-        EXPECT_EQ(file_read(cross_dir / "s"), file_read(native_dir / "s"));
+        expect_native_bytes(TRIGLIST_PATH, program(), {}, std::to_string(length) + " c s\n", {"c", "s"});
     }
 }
 

@@ -446,20 +446,8 @@ TEST(Xfercoef, WritesTheBytesOfTheNativeBuild)
             std::snprintf(line, sizeof line, "%.17g\r\n", i % 97 == 0 ? 0.0 : std::ldexp(mantissa(random), exponent(random)));
             taps += line;
         }
-        const std::string input = "taps.txt " + std::to_string(r.fft_size) + " re.txt im.txt\n";
-        ScratchDir native_dir, cross_dir;
-        file_write(native_dir / "taps.txt", taps);
-        file_write(cross_dir / "taps.txt", taps);
-        ProgramResult native = program_run(XFERCOEF_PATH, native_dir.path, input, {.native = true});
-        ProgramResult cross = program_run(program(), cross_dir.path, input);
-        EXPECT_EQ(native.status, 0);
-        EXPECT_EQ(cross.status, native.status);
-        EXPECT_EQ(cross.out, native.out);
-        EXPECT_EQ(cross.err, native.err);
-        for (const char* name : {"re.txt", "im.txt"}) {
-            SCOPED_TRACE(name);
-            EXPECT_EQ(file_read(cross_dir / name), file_read(native_dir / name));
-        }
+        expect_native_bytes(XFERCOEF_PATH, program(), {{"taps.txt", taps}},
+                            "taps.txt " + std::to_string(r.fft_size) + " re.txt im.txt\n", {"re.txt", "im.txt"});
     }
 }
 

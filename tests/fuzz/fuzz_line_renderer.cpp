@@ -1,4 +1,4 @@
-// Arbitrary doubles through the value-line writer.
+// Arbitrary doubles through the line renderer.
 //
 // Invariants: exactly 22 characters and CR LF; finite values give the field
 // of the C library's correctly rounded "%.14e" with a three-digit exponent,
