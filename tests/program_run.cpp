@@ -131,6 +131,12 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
                 _exit(126);
         }
         std::string command = conditions.native ? "" : emulator();
+        if (command == "wine") {
+            // The Windows build's own prefix, unless one is given.
+            setenv("WINEPREFIX", (std::string(COEF_SOURCE_DIR) + "/build-windows-x64/wine-prefix").c_str(), 0);
+            setenv("WINEDEBUG", "-all", 0);
+            setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
+        }
         if (command.empty())
             execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         else

@@ -5,6 +5,7 @@
 # session under Wine, writing the bytes the tests expect.
 set -euo pipefail
 build=$1 source=$2
+export WINEPREFIX=${WINEPREFIX:-$build/wine-prefix} WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 (cd "$build" && cpack -G ZIP -B "$scratch/package" >/dev/null)
