@@ -154,8 +154,10 @@ TEST(Triglist, EndsWithAMessageAndStatusOne)
          {}, WINDOWS_ONLY},
         {"Ctrl-Z ends the input", {}, "64 c\x1a s\n", ASKED, "Error: unexpected end of input\n", 1, {{"c", ""}}, {},
          {}, WINDOWS_ONLY},
+        // The Sine table is still open when the program ends: it is written
+        // out whole.
         {"Cosine table on a full device", {}, "64 /dev/full s\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
-         {}, {}},
+         {{"s", expected_table("sin64.txt")}}, {}},
         {"Sine table on a full device", {}, "64 c /dev/full\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
          {{"c", expected_table("cos64.txt")}}, {}},
         // Nobody may write this file, root neither.
