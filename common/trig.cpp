@@ -194,12 +194,17 @@ static inline LaneMask rounds_settled(Lanes hi, Lanes lo, Lanes* result)
     return up == down;
 }
 
+// The lanes of values or of masks, swapped for odd k.
+template <typename Pair>
+static inline Pair swapped_for_quadrant(Pair v, unsigned signs)
+{
+    return QUADRANT_SWAPS[signs & 1] ? Pair{v[1], v[0]} : v;
+}
+
 // (sin|r|, cos|r|) swapped for odd k and times the signs: (sin a, cos a).
 static inline Lanes with_quadrant(Lanes v, unsigned signs)
 {
-    LaneMask odd = QUADRANT_SWAPS[signs & 1];
-    v = odd ? Lanes{v[1], v[0]} : v;
-    return v * load_lanes(QUADRANT_SIGNS[signs]);
+    return swapped_for_quadrant(v, signs) * load_lanes(QUADRANT_SIGNS[signs]);
 }
 
 // The fast phase, twice: with Dekker's product for the exact product of the
@@ -265,11 +270,6 @@ void trig_fast_phase(double a, TrigDoubleDouble* cosine, TrigDoubleDouble* sine,
         fast_phase_call_dekker(a, &hi, &lo);
     *sine = TrigDoubleDouble{hi[0], lo[0]};
     *cosine = TrigDoubleDouble{hi[1], lo[1]};
-}
-
-bool trig_fused_product_available()
-{
-    return fused_product_available();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,11 +10,10 @@ struct TrigDoubleDouble {
 // The fast phase's guarantee: |y - (hi + lo)| <= TRIG_FAST_RELATIVE_ERROR * |y|
 // for y = cos(a) and y = sin(a), 2^-27 <= |a| <= TRIG_MAX_ARGUMENT.
 // fused: with the fused multiply-add for the one exact product, where the
-// processor has it (trig_fused_product_available); otherwise, and with
-// false, with Dekker's product.  Both give the same bits.
+// processor has it; otherwise, and with false, with Dekker's product.  Both
+// give the same bits.
 constexpr double TRIG_FAST_RELATIVE_ERROR = 0x1p-67;
 void trig_fast_phase(double a, TrigDoubleDouble* cosine, TrigDoubleDouble* sine, bool fused);
-bool trig_fused_product_available();
 
 // The slow phase alone: the correctly rounded cosine (sine false) or sine
 // of a, 2^-27 <= |a| <= TRIG_MAX_ARGUMENT.  first_limbs is the precision
