@@ -22,8 +22,8 @@ void BM_twiddle_tables_vs_its_parts(benchmark::State& state)
 {
     CoefWriter* cosine_table = nullptr;
     CoefWriter* sine_table = nullptr;
-    coef_create("/dev/null", nullptr, &cosine_table);
-    coef_create("/dev/null", nullptr, &sine_table);
+    coef_create("/dev/null", nullptr, 0, &cosine_table, nullptr);
+    coef_create("/dev/null", nullptr, 0, &sine_table, nullptr);
     std::vector<std::int16_t> positions(MAX_POSITION_COUNT);
     fill_position_table(N / 4, positions.data());
     double theta = (TRIG_PI * 2.0) / N;

@@ -77,7 +77,7 @@ void BM_value_line_writer_to_file(benchmark::State& state)
 {
     const std::vector<double>& values = sample_values();
     CoefWriter* writer = nullptr;
-    coef_create("/dev/null", nullptr, &writer);
+    coef_create("/dev/null", nullptr, 0, &writer, nullptr);
     for (auto _ : state)
         for (double v : values)
             coef_write_value(writer, v);

@@ -16,6 +16,7 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -31,9 +32,16 @@ static int os_open_for_reading(const char* name)
     return _open(name, _O_RDONLY | _O_BINARY);
 }
 
-static int os_create(const char* name)
+// Opens for writing without emptying, creating the file when it does not
+// exist: nothing is emptied before the file has been identified.
+static int os_open_for_writing(const char* name)
 {
-    return _open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    return _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+static bool os_empty(int fd)
+{
+    return _chsize_s(fd, 0) == 0;
 }
 
 static long long os_read(int fd, void* buffer, size_t size)
@@ -56,13 +64,28 @@ static bool os_close(int fd)
     return _close(fd) == 0;
 }
 
+static constexpr CoefFileId UNIDENTIFIED = {0, 0, 0, COEF_FILE_UNIDENTIFIED};
+static constexpr CoefFileId EXEMPT = {0, 0, 0, COEF_FILE_EXEMPT};
+
+// The identity of a handle itself, so that no second open by name (which a
+// long name or a changed file could defeat) takes part.  The file ID
+// information is the one that every handle answers, the standard streams
+// that Wine hands over too.
 static CoefFileId file_id_of_handle(HANDLE handle)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info))
-        return CoefFileId{0, 0, false};  // a console, NUL or a pipe
-    return CoefFileId{info.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+    if (handle == INVALID_HANDLE_VALUE)
+        return UNIDENTIFIED;
+    DWORD type = GetFileType(handle);
+    if (type == FILE_TYPE_CHAR)
+        return EXEMPT;  // NUL, CON
+    FILE_ID_INFO info;
+    if (!GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info))
+        return UNIDENTIFIED;
+    std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof info.FileId.Identifier);
+    std::memcpy(halves, info.FileId.Identifier, sizeof halves);
+    return CoefFileId{info.VolumeSerialNumber, halves[0], halves[1],
+                      type == FILE_TYPE_DISK ? COEF_FILE_REGULAR : COEF_FILE_OTHER};
 }
 
 static CoefFileId os_file_id(int fd)
@@ -70,17 +93,17 @@ static CoefFileId os_file_id(int fd)
     return file_id_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
 }
 
-// The file that a name leads to, if it exists.  Opening with no access
-// right reads no data and is refused to nobody who may see the file.
-static bool os_path_id(const char* name, CoefFileId* id)
+// The rule for the standard streams covers the files on a disk: a console
+// or a pipe between programs is nothing that an output could name.
+CoefFileId coef_standard_stream_file(int descriptor)
 {
-    HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    *id = file_id_of_handle(handle);
-    CloseHandle(handle);
-    return true;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK)
+        return EXEMPT;
+    CoefFileId file = file_id_of_handle(handle);
+    if (file.kind != COEF_FILE_UNIDENTIFIED && file.volume == 0)
+        file.volume = COEF_VOLUME_UNKNOWN;
+    return file;
 }
 
 #else
@@ -94,13 +117,24 @@ static int os_open_for_reading(const char* name)
     return fd;
 }
 
-static int os_create(const char* name)
+// Opens for writing without emptying, creating the file when it does not
+// exist: nothing is emptied before the file has been identified.
+static int os_open_for_writing(const char* name)
 {
     int fd;
     do
-        fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+static bool os_empty(int fd)
+{
+    int result;
+    do
+        result = ftruncate(fd, 0);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 static long long os_read(int fd, void* buffer, size_t size)
@@ -131,28 +165,42 @@ static bool os_close(int fd)
     return close(fd) == 0 || errno == EINTR;
 }
 
-static CoefFileId file_id_of_stat(const struct stat& info)
+static constexpr CoefFileId UNIDENTIFIED = {0, 0, 0, COEF_FILE_UNIDENTIFIED};
+
+static CoefFileId file_id_of_mode(std::uint64_t device, std::uint64_t inode, unsigned mode)
 {
-    return CoefFileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                      !S_ISCHR(info.st_mode)};
+    CoefFileKind kind = S_ISCHR(mode) ? COEF_FILE_EXEMPT : S_ISREG(mode) ? COEF_FILE_REGULAR : COEF_FILE_OTHER;
+    return CoefFileId{device, inode, 0, kind};
 }
 
+// The identity of the open descriptor itself, never of a name looked up
+// again.  It comes from statx, which the C library's streams do not call,
+// so that a test can make exactly these calls fail; fstat stands in where
+// the kernel or a sandbox's filter refuses statx as such.
 static CoefFileId os_file_id(int fd)
 {
-    struct stat info;
-    if (fstat(fd, &info) != 0)
-        return CoefFileId{0, 0, false};
-    return file_id_of_stat(info);
+    struct statx info;
+    int result;
+    do
+        result = statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &info);
+    while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        if ((info.stx_mask & (STATX_TYPE | STATX_INO)) != (STATX_TYPE | STATX_INO))
+            return UNIDENTIFIED;
+        return file_id_of_mode(makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, info.stx_mode);
+    }
+    if (errno != ENOSYS && errno != EPERM)
+        return UNIDENTIFIED;
+    struct stat old;
+    if (fstat(fd, &old) != 0)
+        return UNIDENTIFIED;
+    return file_id_of_mode(static_cast<std::uint64_t>(old.st_dev), static_cast<std::uint64_t>(old.st_ino),
+                           old.st_mode);
 }
 
-// The file that a name leads to, if it exists (links followed).
-static bool os_path_id(const char* name, CoefFileId* id)
+CoefFileId coef_standard_stream_file(int descriptor)
 {
-    struct stat info;
-    if (stat(name, &info) != 0)
-        return false;
-    *id = file_id_of_stat(info);
-    return true;
+    return os_file_id(descriptor);
 }
 
 #endif
@@ -169,9 +217,36 @@ static bool write_all(int fd, const char* bytes, size_t size)
     return true;
 }
 
+static bool identified(const CoefFileId& file)
+{
+    return file.kind != COEF_FILE_UNIDENTIFIED && file.kind != COEF_FILE_EXEMPT;
+}
+
 bool coef_same_file(const CoefFileId& a, const CoefFileId& b)
 {
-    return a.stores_data && b.stores_data && a.volume == b.volume && a.index == b.index;
+    bool same_volume = a.volume == b.volume || a.volume == COEF_VOLUME_UNKNOWN || b.volume == COEF_VOLUME_UNKNOWN;
+    return identified(a) && identified(b) && same_volume && a.index == b.index && a.index_high == b.index_high;
+}
+
+// Whether an output may be written: COEF_OPENED, COEF_OPEN_PROTECTED for
+// the first kept file that it is, or COEF_OPEN_FAILED when that cannot be
+// decided.
+static CoefOpenResult keep_apart(const CoefFileId& output, const CoefFileId* keep, int keep_count, int* kept)
+{
+    if (output.kind == COEF_FILE_EXEMPT)
+        return COEF_OPENED;
+    if (output.kind == COEF_FILE_UNIDENTIFIED)
+        return COEF_OPEN_FAILED;
+    for (int i = 0; i < keep_count; ++i) {
+        if (keep[i].kind == COEF_FILE_UNIDENTIFIED)
+            return COEF_OPEN_FAILED;
+        if (coef_same_file(output, keep[i])) {
+            if (kept != nullptr)
+                *kept = i;
+            return COEF_OPEN_PROTECTED;
+        }
+    }
+    return COEF_OPENED;
 }
 
 // ---------------------------------------------------------------------------
@@ -207,31 +282,39 @@ static void write_block(CoefWriter* writer)
     writer->used = 0;
 }
 
-CoefOpenResult coef_create(const char* name, const CoefFileId* keep, CoefWriter** writer)
+CoefOpenResult coef_create(const char* name, const CoefFileId* keep, int keep_count, CoefWriter** writer,
+                           int* kept)
 {
-    CoefFileId existing;
-    if (keep != nullptr && os_path_id(name, &existing) && coef_same_file(existing, *keep))
-        return COEF_OPEN_PROTECTED;
     if (!close_at_exit_registered) {
         if (std::atexit(close_open_writers) != 0)
             return COEF_OPEN_OUT_OF_MEMORY;
         close_at_exit_registered = true;
     }
-    // The memory first, so that a file is never emptied for a writer that
+    // The memory first, so that a file is never touched for a writer that
     // cannot exist.
     CoefWriter* created = static_cast<CoefWriter*>(std::malloc(sizeof(CoefWriter)));
     if (created == nullptr)
         return COEF_OPEN_OUT_OF_MEMORY;
-    int fd = os_create(name);
+    int fd = os_open_for_writing(name);
     if (fd < 0) {
         int error = errno;
         std::free(created);
         return error == ENOMEM ? COEF_OPEN_OUT_OF_MEMORY : COEF_OPEN_FAILED;
     }
+    CoefFileId file = os_file_id(fd);
+    CoefOpenResult result = keep_apart(file, keep, keep_count, kept);
+    // Only a file on a disk has a length to cut; a FIFO or a device has none.
+    if (result == COEF_OPENED && file.kind == COEF_FILE_REGULAR && !os_empty(fd))
+        result = COEF_OPEN_FAILED;
+    if (result != COEF_OPENED) {
+        os_close(fd);
+        std::free(created);
+        return result;
+    }
     created->fd = fd;
     created->failed = false;
     created->used = 0;
-    created->file = os_file_id(fd);
+    created->file = file;
     created->next_open = open_writers;
     open_writers = created;
     *writer = created;
@@ -340,6 +423,12 @@ CoefOpenResult coef_open(const char* name, CoefReader** reader)
     }
     opened->fd = fd;
     opened->file = os_file_id(fd);
+    if (opened->file.kind == COEF_FILE_UNIDENTIFIED) {
+        // An unknown tap file could not be kept from the outputs.
+        os_close(fd);
+        std::free(opened);
+        return COEF_OPEN_FAILED;
+    }
     opened->position = 0;
     opened->length = 0;
     opened->text_ended = false;

@@ -30,28 +30,58 @@ struct CoefWriter;
 struct CoefReader;
 
 // What makes two names one file: the device and inode (the volume serial
-// number and file index on Windows).  A character device (/dev/null, a
-// terminal, NUL) stores nothing, so it is never the same file as another.
+// number and the 128-bit file ID on Windows), taken from the open file
+// itself, never looked up again by name.
+enum CoefFileKind {
+    COEF_FILE_UNIDENTIFIED,  // its identity could not be taken: it cannot be told from any file
+    COEF_FILE_EXEMPT,        // a character device (/dev/null, a terminal, NUL, CON), which
+                             // stores nothing: exempt from every rule; on Windows also a
+                             // standard stream that is no disk file
+    COEF_FILE_REGULAR,       // a file on a disk
+    COEF_FILE_OTHER,         // a pipe, a FIFO or a socket: compared, never emptied
+};
+
 struct CoefFileId {
     std::uint64_t volume;
     std::uint64_t index;
-    bool stores_data;
+    std::uint64_t index_high;  // Windows's file IDs have 128 bits; 0 elsewhere
+    CoefFileKind kind;
 };
 
-// True when both name one file that stores data.
+// A volume that a standard stream's handle does not tell (Wine gives 0 for
+// the streams it inherits from Linux): such a file is compared by its file
+// ID alone, so that at worst a file on another volume is refused.
+constexpr std::uint64_t COEF_VOLUME_UNKNOWN = ~std::uint64_t{0};
+
+// True when both are identified, neither is exempt, and they are one file.
 bool coef_same_file(const CoefFileId& a, const CoefFileId& b);
+
+// The identity of standard input (0), standard output (1) or the error
+// stream (2) as the program found it, for the rule that no output may be
+// one of them.
+CoefFileId coef_standard_stream_file(int descriptor);
 
 enum CoefOpenResult {
     COEF_OPENED,              // *handle is the new handle
-    COEF_OPEN_FAILED,         // no such file, no permission, a directory, ...
+    COEF_OPEN_FAILED,         // no such file, no permission, a directory, no identity, ...
     COEF_OPEN_OUT_OF_MEMORY,  // the handle or the system could not get memory
-    COEF_OPEN_PROTECTED,      // coef_create only: the name leads to the kept file
+    COEF_OPEN_PROTECTED,      // coef_create only: the name leads to a kept file
 };
 
-// Creates the named file for writing, emptying an existing one.  When keep
-// is given and the name leads to that file, nothing is opened and the file
-// is left untouched (COEF_OPEN_PROTECTED).
-CoefOpenResult coef_create(const char* name, const CoefFileId* keep, CoefWriter** writer);
+// Creates the named file for writing, emptying an existing one, unless it
+// is one of keep[0 .. keep_count-1].  The file is opened without emptying
+// it (and created when it does not exist), its identity is taken from the
+// open file and compared with each kept file in order; only then is it
+// emptied.  So nothing is emptied but a file that was told apart from
+// every kept one:
+//   COEF_OPEN_PROTECTED  it is keep[*kept]; the file is as it was;
+//   COEF_OPEN_FAILED     it cannot be opened for writing, its identity
+//                        cannot be taken, a kept file's identity is unknown,
+//                        or emptying it failed; the file is as it was (one
+//                        that this call created stays, empty).
+// A character device is exempt from every comparison.  kept may be null.
+CoefOpenResult coef_create(const char* name, const CoefFileId* keep, int keep_count, CoefWriter** writer,
+                           int* kept);
 
 // The value-line writer: appends the line of one value.  A writer remembers
 // its first refused write and writes nothing after it; the result is false
@@ -65,7 +95,8 @@ bool coef_close(CoefWriter* writer);
 CoefFileId coef_writer_file(const CoefWriter* writer);
 
 // Opens an existing file for reading.  Fails (COEF_OPEN_FAILED) when it does
-// not exist, cannot be opened, or cannot be read at all (a directory).
+// not exist, cannot be opened, cannot be read at all (a directory), or its
+// identity cannot be taken (it could not be kept from the outputs).
 CoefOpenResult coef_open(const char* name, CoefReader** reader);
 
 CoefFileId coef_reader_file(const CoefReader* reader);

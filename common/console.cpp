@@ -1,7 +1,11 @@
 #include "console.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #ifdef _WIN32
@@ -10,10 +14,14 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
+
+const char* const CONSOLE_STREAM_NAMES[3] = {"standard input", "standard output", "the error stream"};
+
+// Standard input, read by the console's own reader.
+static ConsoleInput standard_input;
 
 #ifdef _WIN32
 
@@ -25,9 +33,15 @@ void console_start()
         const char* mode;
     };
     const Standard standard[] = {{stdin, "r"}, {stdout, "w"}, {stderr, "w"}};
-    for (const Standard& s : standard)
-        if (_fileno(s.stream) < 0 || _get_osfhandle(_fileno(s.stream)) < 0)
-            std::freopen("NUL", s.mode, s.stream);
+    for (const Standard& s : standard) {
+        if (_fileno(s.stream) >= 0 && _get_osfhandle(_fileno(s.stream)) >= 0)
+            continue;
+        if (std::freopen("NUL", s.mode, s.stream) == nullptr) {
+            if (_fileno(stderr) >= 0 && _get_osfhandle(_fileno(stderr)) >= 0)
+                std::fputs("Error: cannot open NUL\n", stderr);
+            std::exit(1);
+        }
+    }
     // Standard input stays in text mode, where Ctrl-Z at the console ends it.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
@@ -35,17 +49,63 @@ void console_start()
     DWORD mode = 0;
     if (GetConsoleMode(out, &mode))
         SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    console_input_open(&standard_input, _fileno(stdin));
+}
+
+static long long os_read(int fd, void* buffer, size_t size)
+{
+    return _read(fd, buffer, static_cast<unsigned>(size));
+}
+
+// The C runtime's descriptors never return EAGAIN: nothing to wait for.
+static bool wait_for_input(int)
+{
+    return false;
 }
 
 #else
+
+static bool is_open(int fd)
+{
+    return fcntl(fd, F_GETFD) >= 0 || errno != EBADF;
+}
 
 void console_start()
 {
     // open gives the lowest free descriptor: the one found closed, since
     // those below it are open by then.
-    for (int fd = 0; fd <= 2; ++fd)
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
-            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (is_open(fd))
+            continue;
+        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) < 0) {
+            // Nothing may take the free number, so nothing can go on.
+            if (is_open(2))
+                std::fputs("Error: cannot open /dev/null\n", stderr);
+            std::exit(1);
+        }
+    }
+    // Beyond a file size limit a write then fails with EFBIG instead of
+    // killing the program: it is reported like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    console_input_open(&standard_input, 0);
+}
+
+static long long os_read(int fd, void* buffer, size_t size)
+{
+    return read(fd, buffer, size);
+}
+
+// A descriptor in non-blocking mode (as some editors and process runners
+// hand it over) has no input yet: wait until it has.
+static bool wait_for_input(int fd)
+{
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+        return false;
+    pollfd ready = {fd, POLLIN, 0};
+    while (poll(&ready, 1, -1) < 0)
+        if (errno != EINTR)
+            return false;
+    return true;
 }
 
 #endif
@@ -83,63 +143,107 @@ int console_finish()
     return 0;
 }
 
+void console_input_open(ConsoleInput* input, int fd)
+{
+    input->fd = fd;
+    input->position = 0;
+    input->length = 0;
+    input->ended = false;
+    input->failed = false;
+}
+
+// The next character without taking it: a byte, or EOF at the end of the
+// input or after a failure (the input's flags tell which).
+static int peek(ConsoleInput* in)
+{
+    if (in->position < in->length)
+        return in->block[in->position];
+    while (!in->ended && !in->failed) {
+        long long n = os_read(in->fd, in->block, sizeof in->block);
+        if (n > 0) {
+            in->position = 0;
+            in->length = static_cast<int>(n);
+            return in->block[0];
+        }
+        if (n == 0)
+            in->ended = true;
+        else if (errno != EINTR && !wait_for_input(in->fd))
+            in->failed = true;
+    }
+    return EOF;
+}
+
+static void take(ConsoleInput* in)
+{
+    ++in->position;
+}
+
 // White space as the C library's isspace sees it in the "C" locale.
 static bool is_white_space(int c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Skips white space and returns the first other character, or EOF.
-static int skip_white_space(std::FILE* in)
+// Skips white space and returns the first other character (not taken), or
+// EOF.  Standard output is written out first: the prompt is visible before
+// an answer is awaited.
+static int skip_white_space(ConsoleInput* in)
 {
     std::fflush(stdout);
-    int c = std::getc(in);
-    while (c != EOF && is_white_space(c))
-        c = std::getc(in);
+    int c = peek(in);
+    while (c != EOF && is_white_space(c)) {
+        take(in);
+        c = peek(in);
+    }
     return c;
 }
 
-ConsoleAnswer console_read_word(std::FILE* in, std::string* word)
+static ConsoleAnswer end_or_error(const ConsoleInput* in)
+{
+    return in->failed ? CONSOLE_READ_ERROR : CONSOLE_END;
+}
+
+ConsoleAnswer console_read_word(ConsoleInput* in, std::string* word)
 {
     int c = skip_white_space(in);
     if (c == EOF)
-        return CONSOLE_END;
+        return end_or_error(in);
     word->clear();
     try {
         while (c != EOF && !is_white_space(c)) {
             word->push_back(static_cast<char>(c));
-            c = std::getc(in);
+            take(in);
+            c = peek(in);
         }
     } catch (const std::bad_alloc&) {
         return CONSOLE_OUT_OF_MEMORY;
     }
-    if (c != EOF)
-        std::ungetc(c, in);
-    return CONSOLE_ANSWER;
+    // A word cut short by a failing read is no answer.
+    return in->failed ? CONSOLE_READ_ERROR : CONSOLE_ANSWER;
 }
 
-ConsoleAnswer console_read_whole_number(std::FILE* in, long long* value)
+ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value)
 {
     int c = skip_white_space(in);
     if (c == EOF)
-        return CONSOLE_END;
+        return end_or_error(in);
     bool negative = c == '-';
-    if (c == '+' || c == '-')
-        c = std::getc(in);
-    if (c < '0' || c > '9') {
-        if (c != EOF)
-            std::ungetc(c, in);
-        return CONSOLE_NOT_A_NUMBER;
+    if (c == '+' || c == '-') {
+        take(in);
+        c = peek(in);
     }
+    if (c < '0' || c > '9')
+        return in->failed ? CONSOLE_READ_ERROR : CONSOLE_NOT_A_NUMBER;
     long long number = 0;
     while (c >= '0' && c <= '9') {
         number = number * 10 + (c - '0');
         if (number > CONSOLE_NUMBER_CLAMP)
             number = CONSOLE_NUMBER_CLAMP;
-        c = std::getc(in);
+        take(in);
+        c = peek(in);
     }
-    if (c != EOF)
-        std::ungetc(c, in);
+    if (in->failed)
+        return CONSOLE_READ_ERROR;
     *value = negative ? -number : number;
     return CONSOLE_ANSWER;
 }
@@ -151,22 +255,27 @@ ConsoleAnswer console_read_whole_number(std::FILE* in, long long* value)
         console_fail_out_of_memory();
     if (answer == CONSOLE_NOT_A_NUMBER)
         console_fail("%s", not_a_number_message);
+    if (answer == CONSOLE_READ_ERROR)
+        console_fail("Error reading standard input\n");
     console_fail("Error: unexpected end of input\n");
 }
 
 void console_ask_name(const char* prompt, std::string* name)
 {
     std::fputs(prompt, stdout);
-    ConsoleAnswer answer = console_read_word(stdin, name);
+    ConsoleAnswer answer = console_read_word(&standard_input, name);
     if (answer != CONSOLE_ANSWER)
         fail_for_answer(answer, "");
+    // The system would see the name only up to the zero byte: another file.
+    if (std::strlen(name->c_str()) != name->size())
+        console_fail("Error opening %s\n", name->c_str());
 }
 
 long long console_ask_number(const char* prompt, const char* not_a_number_message)
 {
     std::fputs(prompt, stdout);
     long long value = 0;
-    ConsoleAnswer answer = console_read_whole_number(stdin, &value);
+    ConsoleAnswer answer = console_read_whole_number(&standard_input, &value);
     if (answer != CONSOLE_ANSWER)
         fail_for_answer(answer, not_a_number_message);
     return value;

@@ -10,17 +10,20 @@
 // awaited, also when standard output is a pipe.
 //
 // Two kinds of reader: console_read_* only report what they found, for any
-// stream; console_ask_* write a prompt, read standard input and end the
+// input; console_ask_* write a prompt, read standard input and end the
 // program with a message when no usable answer comes.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 // First thing in each program.  Opens /dev/null on each of descriptors 0,
 // 1 and 2 that is not open, so that no file the program creates takes
 // their numbers (a prompt would land in a table); with standard input
-// closed, the first prompt then meets the end of input.  On Windows it also
+// closed, the first prompt then meets the end of input.  When /dev/null
+// cannot be opened in its place, the program ends at once: "Error: cannot
+// open /dev/null\n" on the error stream if that is open, status 1.  A
+// file size limit makes a write fail (SIGXFSZ is ignored), so that it is
+// reported as any refused write.  On Windows it opens NUL in the same way,
 // puts standard output and the error stream in binary mode (the same bytes
 // as elsewhere) and lets a console interpret the clear-screen sequence.
 void console_start();
@@ -51,11 +54,30 @@ enum ConsoleAnswer {
     CONSOLE_END,            // the input ended before the answer began
     CONSOLE_NOT_A_NUMBER,   // the answer does not begin with a whole number
     CONSOLE_OUT_OF_MEMORY,  // the word is longer than the memory there is
+    CONSOLE_READ_ERROR,     // reading the input failed
 };
 
-// Reads one word of any length into word (CONSOLE_ANSWER, CONSOLE_END or
-// CONSOLE_OUT_OF_MEMORY).
-ConsoleAnswer console_read_word(std::FILE* in, std::string* word);
+// An input read by the console itself, from a descriptor, through a block
+// of its own.  Only a read of zero bytes is the end of the input; a read
+// that is interrupted is made again, one that would block on a descriptor
+// in non-blocking mode waits for input, and any other failure is an error.
+// Once ended or failed, an input stays so.
+constexpr int CONSOLE_INPUT_BLOCK = 4096;
+struct ConsoleInput {
+    int fd;
+    int position;  // the next unread byte of block
+    int length;    // one past the last byte read into block
+    bool ended;
+    bool failed;
+    unsigned char block[CONSOLE_INPUT_BLOCK];
+};
+
+void console_input_open(ConsoleInput* input, int fd);
+
+// Reads one word of any length into word (CONSOLE_ANSWER, CONSOLE_END,
+// CONSOLE_OUT_OF_MEMORY or CONSOLE_READ_ERROR).  A zero byte is a character
+// of the word like any other.
+ConsoleAnswer console_read_word(ConsoleInput* in, std::string* word);
 
 // Whole numbers beyond this magnitude are stored as it, with their sign; the
 // dialogues' limits lie far inside it.
@@ -64,11 +86,18 @@ constexpr long long CONSOLE_NUMBER_CLAMP = 1000000000000LL;
 // Reads a decimal whole number with an optional sign.  Reading stops at the
 // first character that cannot continue the number, and that character stays
 // in the input (a sign not followed by a digit is consumed).
-ConsoleAnswer console_read_whole_number(std::FILE* in, long long* value);
+ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value);
 
-// Writes the prompt and reads a file name, used as typed.  Ends the program
-// with "Error: unexpected end of input\n" at the end of input and with
-// "Error: out of memory\n" for a name longer than the memory there is.
+// The names of the standard streams in messages, by descriptor: "standard
+// input", "standard output", "the error stream".
+extern const char* const CONSOLE_STREAM_NAMES[3];
+
+// Writes the prompt and reads a file name from standard input, used as
+// typed.  Ends the program with "Error: unexpected end of input\n" at the
+// end of input, "Error reading standard input\n" when reading fails, and
+// "Error: out of memory\n" for a name longer than the memory there is.  A
+// name holding a zero byte names no file: "Error opening NAME\n", NAME as
+// far as the zero byte.
 void console_ask_name(const char* prompt, std::string* name);
 
 // Writes the prompt and reads a whole number.  Ends the program as

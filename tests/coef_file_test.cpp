@@ -67,10 +67,10 @@ TEST(CoefRenderLine, WritesFixedFieldWithThreeDigitExponent)
     }
 }
 
-CoefWriter* create(const std::string& name, const CoefFileId* keep = nullptr)
+CoefWriter* create(const std::string& name)
 {
     CoefWriter* writer = nullptr;
-    return coef_create(name.c_str(), keep, &writer) == COEF_OPENED ? writer : nullptr;
+    return coef_create(name.c_str(), nullptr, 0, &writer, nullptr) == COEF_OPENED ? writer : nullptr;
 }
 
 CoefReader* open(const std::string& name)
@@ -120,7 +120,7 @@ TEST(CoefCreate, EmptiesAnExistingFileAndFailsWithoutADirectory)
     EXPECT_EQ(file_read(dir / "old.txt"), "");
 
     CoefWriter* writer_in_nowhere = nullptr;
-    EXPECT_EQ(coef_create((dir / "missing/out.txt").c_str(), nullptr, &writer_in_nowhere), COEF_OPEN_FAILED);
+    EXPECT_EQ(coef_create((dir / "missing/out.txt").c_str(), nullptr, 0, &writer_in_nowhere, nullptr), COEF_OPEN_FAILED);
 }
 
 TEST(CoefWriteValue, WritesLinesThatStraddleItsBlocks)
@@ -161,36 +161,72 @@ TEST(CoefClose, ReportsADeviceThatRefusesData)
     EXPECT_FALSE(coef_close(writer));
 }
 
-TEST(CoefCreate, LeavesTheKeptFileUntouchedUnderAnyName)
+TEST(CoefCreate, LeavesTheKeptFilesUntouchedUnderAnyName)
 {
     ScratchDir dir;
     file_write(dir / "taps.txt", "1\n");
+    file_write(dir / "other.txt", "old\n");
     ASSERT_EQ(symlink("taps.txt", (dir / "link").c_str()), 0);
-    ASSERT_EQ(link((dir / "taps.txt").c_str(), (dir / "hard").c_str()), 0);
+    ASSERT_EQ(link((dir / "other.txt").c_str(), (dir / "hard").c_str()), 0);
     CoefReader* reader = open(dir / "taps.txt");
     ASSERT_NE(reader, nullptr);
-    CoefFileId taps = coef_reader_file(reader);
-    coef_close_reader(reader);
-    for (const std::string& name : {dir / "taps.txt", dir.path + "/./taps.txt", dir / "link", dir / "hard"}) {
-        SCOPED_TRACE(name);
+    CoefWriter* other = create(dir / "other.txt");
+    ASSERT_NE(other, nullptr);
+    const CoefFileId kept[2] = {coef_reader_file(reader), coef_writer_file(other)};
+    struct Case {
+        std::string name;
+        int kept;
+    };
+    const Case cases[] = {
+        {dir / "taps.txt", 0},
+        {dir.path + "/./taps.txt", 0},
+        {dir / "link", 0},
+        {dir / "hard", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CoefWriter* writer = nullptr;
-        EXPECT_EQ(coef_create(name.c_str(), &taps, &writer), COEF_OPEN_PROTECTED);
+        int kept_index = -1;
+        EXPECT_EQ(coef_create(c.name.c_str(), kept, 2, &writer, &kept_index), COEF_OPEN_PROTECTED);
+        EXPECT_EQ(kept_index, c.kept);
     }
     EXPECT_EQ(file_read(dir / "taps.txt"), "1\n");
-
-    // Another file, and a character device, are no kept file.
-    CoefWriter* other = create(dir / "other.txt", &taps);
-    ASSERT_NE(other, nullptr);
-    EXPECT_FALSE(coef_same_file(coef_writer_file(other), taps));
+    coef_close_reader(reader);
+    EXPECT_TRUE(coef_write_value(other, 2.0));
     EXPECT_TRUE(coef_close(other));
+    EXPECT_EQ(file_read(dir / "other.txt"), " 2.00000000000000e+000\r\n");
+
+    // A third file is emptied; a character device is exempt from every rule.
+    file_write(dir / "third.txt", "old\n");
+    CoefWriter* third = nullptr;
+    ASSERT_EQ(coef_create((dir / "third.txt").c_str(), kept, 2, &third, nullptr), COEF_OPENED);
+    EXPECT_TRUE(coef_close(third));
+    EXPECT_EQ(file_read(dir / "third.txt"), "");
     CoefWriter* null_device = create("/dev/null");
     ASSERT_NE(null_device, nullptr);
     CoefFileId null_id = coef_writer_file(null_device);
-    EXPECT_FALSE(null_id.stores_data);
-    CoefWriter* second_null = create("/dev/null", &null_id);
-    ASSERT_NE(second_null, nullptr);
+    EXPECT_EQ(null_id.kind, COEF_FILE_EXEMPT);
+    CoefWriter* second_null = nullptr;
+    EXPECT_EQ(coef_create("/dev/null", &null_id, 1, &second_null, nullptr), COEF_OPENED);
     EXPECT_TRUE(coef_close(second_null));
     EXPECT_TRUE(coef_close(null_device));
+}
+
+TEST(CoefCreate, RefusesWhatItCannotTellApartAndEmptiesNothing)
+{
+    // A kept file whose identity is unknown could be any file.
+    ScratchDir dir;
+    file_write(dir / "out.txt", "old\n");
+    const CoefFileId unknown = {0, 0, 0, COEF_FILE_UNIDENTIFIED};
+    CoefWriter* writer = nullptr;
+    EXPECT_EQ(coef_create((dir / "out.txt").c_str(), &unknown, 1, &writer, nullptr), COEF_OPEN_FAILED);
+    EXPECT_EQ(file_read(dir / "out.txt"), "old\n");
+    // A new file that is refused stays, empty.
+    EXPECT_EQ(coef_create((dir / "new.txt").c_str(), &unknown, 1, &writer, nullptr), COEF_OPEN_FAILED);
+    EXPECT_EQ(file_read(dir / "new.txt"), "");
+    // A device is exempt even then.
+    EXPECT_EQ(coef_create("/dev/null", &unknown, 1, &writer, nullptr), COEF_OPENED);
+    EXPECT_TRUE(coef_close(writer));
 }
 #endif
 

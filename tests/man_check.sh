@@ -40,6 +40,9 @@ check xfercoef.1 \
     "Unable to allocate complex W array" \
     "Error writing file" \
     "Error: file is the tap file" \
+    "Error: file is standard input" "Error: file is standard output" "Error: file is the error stream" \
+    "Error reading standard input" \
+    "Error: cannot open /dev/null" \
     "Error: out of memory" \
     "Error writing standard output"
 check triglist.1 \
@@ -50,6 +53,9 @@ check triglist.1 \
     "Error opening file" \
     "Error: the Cosine table and the Sine table must be different files" \
     "Error writing file" \
+    "Error: file is standard input" "Error: file is standard output" "Error: file is the error stream" \
+    "Error reading standard input" \
+    "Error: cannot open /dev/null" \
     "Error: out of memory" \
     "Error writing standard output"
 for page in xfercoef.1 triglist.1; do

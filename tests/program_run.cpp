@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -92,6 +94,24 @@ static int step_timeout_ms()
     return test_platform() == "native" ? 20000 : 60000;
 }
 
+// Mounts an empty file system on /dev in a mount namespace of this
+// process's own: nothing outside it sees the change.
+static bool hide_dev_null()
+{
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", "/dev", "tmpfs", 0, nullptr) == 0;
+}
+
+bool can_hide_dev_null()
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(hide_dev_null() && open("/dev/null", O_RDONLY) < 0 ? 0 : 1);
+    int status = 1;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 struct Child {
     pid_t pid;
     int in;
@@ -117,18 +137,43 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
         close_range(3, ~0U, 0);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
-        if (!conditions.stdout_path.empty()) {
-            int fd = open(conditions.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (fd < 0 || dup2(fd, 1) < 0)
+        auto redirect = [](const std::string& path, int flags, int fd) {
+            int opened = open(path.c_str(), flags, 0666);
+            if (opened < 0 || dup2(opened, fd) < 0)
                 _exit(126);
-            close(fd);
-        }
+            close(opened);
+        };
+        if (!conditions.stdout_path.empty())
+            redirect(conditions.stdout_path, O_WRONLY | O_CREAT | O_TRUNC, 1);
+        if (!conditions.stderr_path.empty())
+            redirect(conditions.stderr_path, O_WRONLY | O_CREAT | O_TRUNC, 2);
+        if (!conditions.stdin_path.empty())
+            redirect(conditions.stdin_path, conditions.stdin_write_only ? O_WRONLY : O_RDONLY, 0);
+        if (conditions.stdin_nonblocking && fcntl(0, F_SETFL, O_NONBLOCK) != 0)
+            _exit(126);
+        if (conditions.hide_dev_null && !hide_dev_null())
+            _exit(125);
         for (int fd : conditions.closed)
             close(fd);
         if (conditions.memory_limit > 0) {
             rlimit limit = {static_cast<rlim_t>(conditions.memory_limit), static_cast<rlim_t>(conditions.memory_limit)};
             if (setrlimit(RLIMIT_AS, &limit) != 0)
                 _exit(126);
+        }
+        if (conditions.file_size_limit > 0) {
+            rlimit limit = {static_cast<rlim_t>(conditions.file_size_limit),
+                            static_cast<rlim_t>(conditions.file_size_limit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(126);
+        }
+        if (!conditions.inject.empty()) {
+            // A sanitized build's leak check cannot run under ptrace.
+            std::string options = environment("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (options + (options.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+            std::string inject = "inject=" + conditions.inject;
+            execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=statx", "-e", inject.c_str(),
+                   path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
         }
         std::string command = conditions.native ? "" : emulator();
         if (command == "wine") {
@@ -226,6 +271,8 @@ ProgramResult program_run(const std::string& path, const std::string& dir, const
 {
     Child child = start(path, dir, conditions);
     ProgramResult result{"", "", 0};
+    if (conditions.input_delay_ms > 0)
+        usleep(static_cast<useconds_t>(conditions.input_delay_ms) * 1000);
     std::string pending = input;
     bool done = pump(&child, &result, &pending, true, nullptr);
     result.status = finish(&child, !done);
@@ -313,20 +360,22 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
     for (const GivenFile& f : c.given)
         lay_out(dir, f, &drains);
     RunConditions conditions = c.conditions;
-    if (!conditions.stdout_path.empty() && conditions.stdout_path[0] != '/')
-        conditions.stdout_path = dir / conditions.stdout_path;
     std::string input = c.input;
     std::string windows_dir = "Z:" + dir.path;
     for (char& ch : windows_dir)
         if (ch == '/')
             ch = '\\';
-    for (size_t at; (at = input.find("%WINDIR%")) != std::string::npos;)
-        input.replace(at, 8, windows_dir);
+    auto in_windows_dir = [&](std::string text) {
+        for (size_t at; (at = text.find("%WINDIR%")) != std::string::npos;)
+            text.replace(at, 8, windows_dir);
+        return text;
+    };
+    input = in_windows_dir(input);
     ProgramResult result = program_run(path, dir.path, input, conditions);
     for (const auto& [fifo, pid] : drains)
         stop_drain(fifo, pid);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, in_windows_dir(c.out));
+    EXPECT_EQ(result.err, in_windows_dir(c.err));
     EXPECT_EQ(result.status, c.status);
     for (const GivenFile& f : c.expected) {
         SCOPED_TRACE(f.name);

@@ -37,13 +37,26 @@ struct ProgramResult {
     int status;  // exit status, 128 + signal number when killed, -1 on a time-out
 };
 
-// The surroundings of a run.
+// The surroundings of a run.  Paths that are not absolute are in the
+// case's working directory.
 struct RunConditions {
     std::vector<int> closed = {};    // descriptors (0, 1, 2) closed when the program starts
     std::string stdout_path = {};    // when given, standard output goes to this file, not to a pipe
+    std::string stderr_path = {};    // when given, the error stream goes to this file, not to a pipe
+    std::string stdin_path = {};     // when given, standard input is this file (or directory), not a pipe
+    bool stdin_write_only = false;   // ...opened for writing only
+    bool stdin_nonblocking = false;  // standard input's pipe in non-blocking mode...
+    int input_delay_ms = 0;          // ...and the input sent this late
     long long memory_limit = 0;      // when given, the program's address space is limited to it (bytes)
+    long long file_size_limit = 0;   // when given, no file may grow beyond it (bytes)
+    std::string inject = {};         // when given, strace makes these system calls fail: an inject= argument
+    bool hide_dev_null = false;      // /dev/null cannot be opened: an empty /dev in a mount namespace of its own
     bool native = false;             // runs a native program, without the platform's emulator
 };
+
+// Whether this process may give a run a mount namespace of its own (root
+// may), which hide_dev_null needs.
+bool can_hide_dev_null();
 
 // Feeds input and closes standard input, then waits for the program's end.
 ProgramResult program_run(const std::string& path, const std::string& dir, const std::string& input,
@@ -92,7 +105,8 @@ struct EndToEndCase {
 
 // Runs the program on the case and reports every difference as a test
 // failure; a case for other platforms is left out.  Under Wine, %WINDIR% in
-// the input stands for the case's folder as Windows names it (Z:\...).
+// the input, the standard output and the error stream stands for the case's
+// folder as Windows names it (Z:\...).
 void end_to_end_check(const std::string& path, const EndToEndCase& c);
 
 // Runs the native build's program (native_path) and the platform's (path)

@@ -190,6 +190,106 @@ TEST(Triglist, EndsWithAMessageAndStatusOne)
         run_case(c);
 }
 
+// A folder whose path is longer than the 260 characters of Windows's
+// classic limit, and its Windows spelling.
+const std::string LONG_DIR = std::string(200, 'd') + "/" + std::string(70, 'e');
+std::string windows_path(std::string path)
+{
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+TEST(Triglist, RefusesTablesThatAreOneFileOrAStandardStream)
+{
+    const std::string long_table = LONG_DIR + "/t";
+    const std::vector<File> long_dir = {{LONG_DIR + "/.keep", ""}};
+    const std::string answers = "64\ncos.txt\n/dev/stdin\n";
+    const Case cases[] = {
+        {"both tables under one name of 272 characters", long_dir, "64 " + long_table + " " + long_table + "\n",
+         ASKED, DIFFERENT, 1, {{long_table, ""}}, {}},
+        {"the long name, then from the drive letter", long_dir,
+         "64 " + long_table + " %WINDIR%\\" + windows_path(long_table) + "\n", ASKED, DIFFERENT, 1,
+         {{long_table, ""}}, {}, {}, WINDOWS_ONLY},
+        {"the long name, then with the \\\\?\\ prefix", long_dir,
+         "64 " + long_table + " \\\\?\\%WINDIR%\\" + windows_path(long_table) + "\n", ASKED, DIFFERENT, 1,
+         {{long_table, ""}}, {}, {}, WINDOWS_ONLY},
+        // Standard output, standard input and the error stream are files
+        // the run is using: no table may be one of them.
+        {"a file that is standard output", {}, "64 log.txt s.txt\n", "", "Error: log.txt is standard output\n", 1,
+         {{"log.txt", START + COSINE_PROMPT}}, {"s.txt"}, {.stdout_path = "log.txt"}},
+        {"the answers' file, which is standard input", {{"ans.txt", "64 cos.txt ans.txt\n"}}, "", ASKED,
+         "Error: ans.txt is standard input\n", 1, {{"ans.txt", "64 cos.txt ans.txt\n"}, {"cos.txt", ""}}, {},
+         {.stdin_path = "ans.txt"}},
+        {"a file that is the error stream", {}, "64 c err.txt\n", ASKED, "", 1,
+         {{"err.txt", "Error: err.txt is the error stream\n"}, {"c", ""}}, {}, {.stderr_path = "err.txt"}},
+        {"/dev/stdin, a file", {{"ans.txt", answers}}, "", ASKED, "Error: /dev/stdin is standard input\n", 1,
+         {{"ans.txt", answers}, {"cos.txt", ""}}, {}, {.stdin_path = "ans.txt"}, LINUX_ONLY},
+        // Writing into its own input pipe would block once the pipe is full.
+        {"/dev/stdin, a pipe, at 16384", {}, "16384 c /dev/stdin\n", ASKED, "Error: /dev/stdin is standard input\n",
+         1, {{"c", ""}}, {}, {}, LINUX_ONLY},
+        {"/dev/stdout", {}, "64 /dev/stdout s\n", START + COSINE_PROMPT, "Error: /dev/stdout is standard output\n", 1,
+         {}, {"s"}, {}, LINUX_ONLY},
+        {"/dev/stderr", {}, "64 c /dev/stderr\n", ASKED, "Error: /dev/stderr is the error stream\n", 1, {{"c", ""}},
+         {}, {}, LINUX_ONLY},
+        {"/proc/self/fd/2", {}, "64 /proc/self/fd/2 s\n", START + COSINE_PROMPT,
+         "Error: /proc/self/fd/2 is the error stream\n", 1, {}, {"s"}, {}, NATIVE_ONLY},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Triglist, RefusesATableItCannotIdentify)
+{
+    // strace fails one call that takes a file's identity: the 1st to 3rd
+    // are the standard streams', the 4th the Cosine table's, the 5th the
+    // Sine table's.  Whatever cannot be told apart is not written.
+    const Case cases[] = {
+        {"the Cosine table", {{"c", "old"}}, "64 c s\n", START + COSINE_PROMPT, "Error opening c\n", 1,
+         {{"c", "old"}}, {"s"}, {.inject = "statx:error=EIO:when=4"}, NATIVE_ONLY},
+        {"the Sine table, named as the Cosine table", {}, "64 t t\n", ASKED, "Error opening t\n", 1, {{"t", ""}}, {},
+         {.inject = "statx:error=EIO:when=5"}, NATIVE_ONLY},
+        {"the error stream: no table can be told from it", {}, "64 c s\n", START + COSINE_PROMPT,
+         "Error opening c\n", 1, {{"c", ""}}, {"s"}, {.inject = "statx:error=EIO:when=3"}, NATIVE_ONLY},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Triglist, ReportsFailingSurroundings)
+{
+    const Case cases[] = {
+        // A file size limit cuts each table where it stands; the Sine
+        // table, still open at the end, is written out as far as it may.
+        {"a file size limit", {}, "64 c s\n", ASKED + THINKING, "Error writing c\n", 1,
+         {{"c", expected_table("cos64.txt").substr(0, 1000)}, {"s", expected_table("sin64.txt").substr(0, 1000)}},
+         {}, {.file_size_limit = 1000}, LINUX_ONLY},
+        {"standard input a directory", {}, "", START, "Error reading standard input\n", 1, {}, {},
+         {.stdin_path = "."}, LINUX_ONLY},
+        {"a non-blocking standard input, answered late", {}, "64 cos64 sin64\n", ASKED + THINKING + DONE, "", 0,
+         {{"cos64", expected_table("cos64.txt")}, {"sin64", expected_table("sin64.txt")}}, {},
+         {.stdin_nonblocking = true, .input_delay_ms = 500}, LINUX_ONLY},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Triglist, EndsAtOnceWhenNothingCanStandForAClosedStream)
+{
+    if (!runs_on_this_platform(NATIVE_ONLY) || !can_hide_dev_null())
+        GTEST_SKIP() << "hiding /dev/null needs a mount namespace of the test's own (root) and the native program";
+    const std::string NO_NULL = "Error: cannot open /dev/null\n";
+    const Case cases[] = {
+        {"standard output closed", {}, "64 c s\n", "", NO_NULL, 1, {}, {"c"},
+         {.closed = {1}, .hide_dev_null = true}, NATIVE_ONLY},
+        {"the error stream closed", {}, "64 c s\n", "", "", 1, {}, {"c"}, {.closed = {2}, .hide_dev_null = true},
+         NATIVE_ONLY},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
 TEST(Triglist, SurvivesHostileInput)
 {
     const std::string long_answer(10000, 'a');
@@ -200,6 +300,12 @@ TEST(Triglist, SurvivesHostileInput)
          "Error opening " + long_answer + "\n", 1, {}, {"s"}},
         {"a Sine name of 10,000 characters", {}, "64 c " + long_answer + "\n", ASKED,
          "Error opening " + long_answer + "\n", 1, {{"c", ""}}, {}},
+        // A name with a zero byte names no file: the system would see
+        // another name.
+        {"a Cosine name with a zero byte", {}, std::string("64 c\0x s\n", 10), START + COSINE_PROMPT,
+         "Error opening c\n", 1, {}, {"c", "s"}},
+        {"a Sine name with a zero byte", {}, std::string("64 c s\0x\n", 10), ASKED, "Error opening s\n", 1,
+         {{"c", ""}}, {"s"}},
         {"a directory as the Cosine table", SUB, "64 sub s\n", START + COSINE_PROMPT, "Error opening sub\n", 1, {},
          {"s"}},
         {"a directory as the Sine table", SUB, "64 c sub\n", ASKED, "Error opening sub\n", 1, {{"c", ""}}, {}},

@@ -30,8 +30,8 @@ TEST(WriteTwiddleTablesReference, EveryLineIsTheNearestDoublesRendering)
         ScratchDir dir;
         CoefWriter* cosine_table = nullptr;
         CoefWriter* sine_table = nullptr;
-        ASSERT_EQ(coef_create((dir / "c").c_str(), nullptr, &cosine_table), COEF_OPENED);
-        ASSERT_EQ(coef_create((dir / "s").c_str(), nullptr, &sine_table), COEF_OPENED);
+        ASSERT_EQ(coef_create((dir / "c").c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
+        ASSERT_EQ(coef_create((dir / "s").c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
         write_twiddle_tables(n, TRIG_PI, cosine_table, sine_table);
         ASSERT_TRUE(coef_close(cosine_table));
         ASSERT_TRUE(coef_close(sine_table));

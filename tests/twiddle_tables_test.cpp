@@ -82,8 +82,8 @@ Tables write_tables(int n)
     ScratchDir dir;
     CoefWriter* cosine_table = nullptr;
     CoefWriter* sine_table = nullptr;
-    EXPECT_EQ(coef_create((dir / "cos.txt").c_str(), nullptr, &cosine_table), COEF_OPENED);
-    EXPECT_EQ(coef_create((dir / "sin.txt").c_str(), nullptr, &sine_table), COEF_OPENED);
+    EXPECT_EQ(coef_create((dir / "cos.txt").c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
+    EXPECT_EQ(coef_create((dir / "sin.txt").c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
     write_twiddle_tables(n, 4.0 * std::atan(1.0), cosine_table, sine_table);
     EXPECT_TRUE(coef_close(cosine_table));
     EXPECT_TRUE(coef_close(sine_table));

@@ -256,6 +256,115 @@ TEST(Xfercoef, EndsWithAMessageAndStatusOne)
         run_case(c);
 }
 
+// A folder whose path is longer than the 260 characters of Windows's
+// classic limit, and its Windows spellings.
+const std::string LONG_DIR = std::string(200, 'd') + "/" + std::string(70, 'e');
+std::string windows_path(std::string path)
+{
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+TEST(Xfercoef, RefusesOutputsThatAreTheTapFileOrAStandardStream)
+{
+    const std::string long_taps = LONG_DIR + "/taps.txt";
+    const File long_tap_file = {long_taps, TAPS3.bytes};
+    const std::string answers = "taps.txt 4 re.txt ans.txt\n";
+    const Case cases[] = {
+        {"a tap file with a name of 280 characters", {long_tap_file}, long_taps + " 4 " + long_taps + " im.txt\n",
+         until_size(3) + REAL_PROMPT, "Error: " + long_taps + " is the tap file\n", 1, {long_tap_file}, {"im.txt"}},
+        {"the long name from the drive letter", {long_tap_file},
+         long_taps + " 4 %WINDIR%\\" + windows_path(long_taps) + " im.txt\n", until_size(3) + REAL_PROMPT,
+         "Error: %WINDIR%\\" + windows_path(long_taps) + " is the tap file\n", 1, {long_tap_file}, {}, {},
+         WINDOWS_ONLY},
+        {"the long name with the \\\\?\\ prefix", {long_tap_file},
+         long_taps + " 4 \\\\?\\%WINDIR%\\" + windows_path(long_taps) + " im.txt\n", until_size(3) + REAL_PROMPT,
+         "Error: \\\\?\\%WINDIR%\\" + windows_path(long_taps) + " is the tap file\n", 1, {long_tap_file}, {}, {},
+         WINDOWS_ONLY},
+        // Standard output, standard input and the error stream are files
+        // the run is using: no output may be one of them.
+        {"a file that is standard output", {TAPS3}, "taps.txt 4 log.txt im.txt\n", "",
+         "Error: log.txt is standard output\n", 1, {{"log.txt", until_size(3) + REAL_PROMPT}}, {"im.txt"},
+         {.stdout_path = "log.txt"}},
+        {"the answers' file, which is standard input", {TAPS3, {"ans.txt", answers}}, "",
+         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error: ans.txt is standard input\n", 1,
+         {{"ans.txt", answers}, {"re.txt", RE3}}, {}, {.stdin_path = "ans.txt"}},
+        {"a file that is the error stream", {TAPS3}, "taps.txt 4 err.txt im.txt\n", until_size(3) + REAL_PROMPT,
+         "", 1, {{"err.txt", "Error: err.txt is the error stream\n"}}, {"im.txt"}, {.stderr_path = "err.txt"}},
+        {"/dev/stdout, a pipe", {TAPS3}, "taps.txt 4 /dev/stdout im.txt\n", until_size(3) + REAL_PROMPT,
+         "Error: /dev/stdout is standard output\n", 1, {}, {"im.txt"}, {}, LINUX_ONLY},
+        {"/dev/stdout, a file", {TAPS3}, "taps.txt 4 /dev/stdout im.txt\n", "",
+         "Error: /dev/stdout is standard output\n", 1, {{"log.txt", until_size(3) + REAL_PROMPT}}, {"im.txt"},
+         {.stdout_path = "log.txt"}, LINUX_ONLY},
+        {"/dev/stdin, a pipe", {TAPS3}, "taps.txt 4 re.txt /dev/stdin\n", until_size(3) + REAL_PROMPT + IMAG_PROMPT,
+         "Error: /dev/stdin is standard input\n", 1, {{"re.txt", RE3}}, {}, {}, LINUX_ONLY},
+        {"/dev/stderr", {TAPS3}, "taps.txt 4 /dev/stderr im.txt\n", until_size(3) + REAL_PROMPT,
+         "Error: /dev/stderr is the error stream\n", 1, {}, {"im.txt"}, {}, LINUX_ONLY},
+        {"/proc/self/fd/1", {TAPS3}, "taps.txt 4 re.txt /proc/self/fd/1\n", until_size(3) + REAL_PROMPT + IMAG_PROMPT,
+         "Error: /proc/self/fd/1 is standard output\n", 1, {{"re.txt", RE3}}, {}, {}, NATIVE_ONLY},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Xfercoef, RefusesAFileItCannotIdentify)
+{
+    // strace fails one call that takes a file's identity: the 1st to 3rd
+    // are the standard streams', the 4th the tap file's, the 5th and 6th
+    // the outputs'.  Whatever cannot be told apart is not written.
+    const Case cases[] = {
+        {"the tap file", {TAPS3}, "taps.txt 4 re.txt im.txt\n", START, "Error opening taps.txt\n", 1, {}, {"re.txt"},
+         {.inject = "statx:error=EIO:when=4"}, NATIVE_ONLY},
+        {"a hard link to the tap file as the real file", {TAPS3, {"hard.txt", "taps.txt", GIVEN_HARD_LINK}},
+         "taps.txt 4 hard.txt im.txt\n", until_size(3) + REAL_PROMPT, "Error opening hard.txt\n", 1, {TAPS3}, {},
+         {.inject = "statx:error=EIO:when=5"}, NATIVE_ONLY},
+        {"standard output: no output can be told from it", {TAPS3, {"re.txt", "old"}},
+         "taps.txt 4 re.txt im.txt\n", until_size(3) + REAL_PROMPT, "Error opening re.txt\n", 1, {{"re.txt", "old"}},
+         {}, {.inject = "statx:error=EIO:when=2"}, NATIVE_ONLY},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Xfercoef, ReportsFailingSurroundings)
+{
+    const File zeros = {"taps.txt", "0\n0\n0\n"};
+    const Case cases[] = {
+        // A file size limit cuts the real file where it stands.
+        {"a file size limit", {zeros}, "taps.txt 4096 re.txt im.txt\n", until_size(3) + REAL_PROMPT,
+         "Error writing re.txt\n", 1, {{"re.txt", repeat(ZERO, 4096).substr(0, 50000)}}, {"im.txt"},
+         {.file_size_limit = 50000}, LINUX_ONLY},
+        {"standard input a directory", {TAPS3}, "", START, "Error reading standard input\n", 1, {}, {},
+         {.stdin_path = "."}, LINUX_ONLY},
+        {"standard input open for writing only", {TAPS3, {"ans.txt", "taps.txt 4 re.txt im.txt\n"}}, "", START,
+         "Error reading standard input\n", 1, {}, {"re.txt"}, {.stdin_path = "ans.txt", .stdin_write_only = true},
+         LINUX_ONLY},
+        {"a non-blocking standard input, answered late", {TAPS3}, "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0,
+         {{"re.txt", RE3}, {"im.txt", IM3}}, {}, {.stdin_nonblocking = true, .input_delay_ms = 500}, LINUX_ONLY},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Xfercoef, EndsAtOnceWhenNothingCanStandForAClosedStream)
+{
+    if (!runs_on_this_platform(NATIVE_ONLY) || !can_hide_dev_null())
+        GTEST_SKIP() << "hiding /dev/null needs a mount namespace of the test's own (root) and the native program";
+    const std::string NO_NULL = "Error: cannot open /dev/null\n";
+    const Case cases[] = {
+        {"standard input closed", {TAPS3}, "", "", NO_NULL, 1, {}, {}, {.closed = {0}, .hide_dev_null = true},
+         NATIVE_ONLY},
+        {"standard output closed", {TAPS3}, "taps.txt 4 re.txt im.txt\n", "", NO_NULL, 1, {}, {"re.txt"},
+         {.closed = {1}, .hide_dev_null = true}, NATIVE_ONLY},
+        {"the error stream closed", {TAPS3}, "taps.txt 4 re.txt im.txt\n", "", "", 1, {}, {"re.txt"},
+         {.closed = {2}, .hide_dev_null = true}, NATIVE_ONLY},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
 TEST(Xfercoef, WritesAnUndefinedResultAsNan)
 {
     // Four taps near the largest double at size 8: X[0] overflows to inf and
@@ -357,6 +466,12 @@ TEST(Xfercoef, SurvivesHostileInput)
          until_size(3), "Error: the FFT size must be at most 32767\n", 1, {}, {}},
         {"an output name of 10,000 characters", {TAPS3}, "taps.txt 4 " + long_answer + " im.txt\n",
          until_size(3) + REAL_PROMPT, "Error opening " + long_answer + "\n", 1, {}, {}},
+        // A name with a zero byte names no file: the system would see
+        // another name.
+        {"a tap-file name with a zero byte", {TAPS3}, std::string("taps.txt\0x 4 re.txt im.txt\n", 26), START,
+         "Error opening taps.txt\n", 1, {}, {"re.txt"}},
+        {"an output name with a zero byte", {TAPS3, {"keep", "old"}}, std::string("taps.txt 4 keep\0.txt im.txt\n", 28),
+         until_size(3) + REAL_PROMPT, "Error opening keep\n", 1, {{"keep", "old"}}, {"im.txt"}},
         {"a directory as the real file", {TAPS3}, "taps.txt 4 . im.txt\n", until_size(3) + REAL_PROMPT,
          "Error opening .\n", 1, {}, {"im.txt"}},
         {"a directory as the imaginary file", {TAPS3}, "taps.txt 4 re.txt .\n",

@@ -40,18 +40,30 @@ static int ask_length()
     return static_cast<int>(length);
 }
 
+// The files that a table may not be, in the order they are checked: the
+// Cosine table (for the Sine table), then standard input, standard output
+// and the error stream.
+struct KeptFiles {
+    CoefFileId file[4];
+};
+
 // Asks for a table's name and creates the table at once.  Two writers on one
 // file would interleave into a corrupted table, so the Sine table may not be
-// the Cosine table's file under any name.
-static CoefWriter* create_table(const char* prompt, std::string* name, const CoefFileId* other_table)
+// the Cosine table's file under any name; the Cosine table is checked
+// against the standard streams alone.
+static CoefWriter* create_table(const char* prompt, std::string* name, const KeptFiles& kept, bool sine)
 {
     console_ask_name(prompt, name);
     CoefWriter* table = nullptr;
-    switch (coef_create(name->c_str(), other_table, &table)) {
+    int first = sine ? 0 : 1;
+    int kept_index = 0;
+    switch (coef_create(name->c_str(), kept.file + first, 4 - first, &table, &kept_index)) {
     case COEF_OPENED:
         break;
     case COEF_OPEN_PROTECTED:
-        console_fail("Error: the Cosine table and the Sine table must be different files\n");
+        if (first + kept_index == 0)
+            console_fail("Error: the Cosine table and the Sine table must be different files\n");
+        console_fail("Error: %s is %s\n", name->c_str(), CONSOLE_STREAM_NAMES[first + kept_index - 1]);
     case COEF_OPEN_OUT_OF_MEMORY:
         console_fail_out_of_memory();
     case COEF_OPEN_FAILED:
@@ -63,6 +75,9 @@ static CoefWriter* create_table(const char* prompt, std::string* name, const Coe
 int main()
 {
     console_start();
+    KeptFiles kept;
+    for (int descriptor = 0; descriptor < 3; ++descriptor)
+        kept.file[1 + descriptor] = coef_standard_stream_file(descriptor);
     // atan(1.0)*4.0 with a correctly rounded atan: the double nearest pi.
     double pi = TRIG_PI;
     show_banner();
@@ -71,9 +86,9 @@ int main()
 
     std::string cosine_name;
     std::string sine_name;
-    CoefWriter* cosine_table = create_table("\n Name of Cosine table to be created: ", &cosine_name, nullptr);
-    CoefFileId cosine_file = coef_writer_file(cosine_table);
-    CoefWriter* sine_table = create_table(" Name of Sine table to be created: ", &sine_name, &cosine_file);
+    CoefWriter* cosine_table = create_table("\n Name of Cosine table to be created: ", &cosine_name, kept, false);
+    kept.file[0] = coef_writer_file(cosine_table);
+    CoefWriter* sine_table = create_table(" Name of Sine table to be created: ", &sine_name, kept, true);
 
     if (length <= THINKING_HARD_ABOVE)
         std::printf("\n\n\t    Thinking . . .");

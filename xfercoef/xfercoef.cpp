@@ -69,19 +69,28 @@ static int count_taps(CoefReader* tap_file, const std::string& tap_name)
     console_fail("       line %d:%s\n", count.line_number, count.line);
 }
 
-// Creates one output file, refusing the tap file, and writes one part of
+// The files that an output may not be, in the order they are checked: the
+// tap file, then standard input, standard output and the error stream.
+struct KeptFiles {
+    CoefFileId file[4];
+};
+
+// Creates one output file, refusing the kept files, and writes one part of
 // every entry to it.
 static void write_part(const char* prompt, const ComplexSample* data, int fft_size, double ComplexSample::*part,
-                       const CoefFileId& tap_file)
+                       const KeptFiles& kept)
 {
     std::string name;
     console_ask_name(prompt, &name);
     CoefWriter* file = nullptr;
-    switch (coef_create(name.c_str(), &tap_file, &file)) {
+    int kept_index = 0;
+    switch (coef_create(name.c_str(), kept.file, 4, &file, &kept_index)) {
     case COEF_OPENED:
         break;
     case COEF_OPEN_PROTECTED:
-        console_fail("Error: %s is the tap file\n", name.c_str());
+        if (kept_index == 0)
+            console_fail("Error: %s is the tap file\n", name.c_str());
+        console_fail("Error: %s is %s\n", name.c_str(), CONSOLE_STREAM_NAMES[kept_index - 1]);
     case COEF_OPEN_OUT_OF_MEMORY:
         console_fail_out_of_memory();
     case COEF_OPEN_FAILED:
@@ -96,13 +105,16 @@ static void write_part(const char* prompt, const ComplexSample* data, int fft_si
 int main()
 {
     console_start();
+    KeptFiles kept;
+    for (int descriptor = 0; descriptor < 3; ++descriptor)
+        kept.file[1 + descriptor] = coef_standard_stream_file(descriptor);
     show_banner();
 
     // "coeffiecients" is the program's own spelling.
     std::string tap_name;
     console_ask_name("\nEnter the name of the file of FIR coeffiecients: ", &tap_name);
     CoefReader* tap_file = open_tap_file(tap_name);
-    CoefFileId tap_file_id = coef_reader_file(tap_file);
+    kept.file[0] = coef_reader_file(tap_file);
 
     int tap_count = count_taps(tap_file, tap_name);
     coef_rewind(tap_file);
@@ -134,9 +146,9 @@ int main()
         console_fail_on_output("\nUnable to allocate complex W array\n");
 
     write_part("\nEnter the output filename for real coefficients: ", data, fft_size, &ComplexSample::re,
-               tap_file_id);
+               kept);
     write_part("\nEnter the output filename for imaginary coefficients: ", data, fft_size, &ComplexSample::im,
-               tap_file_id);
+               kept);
 
     std::free(data);
     std::printf("\n");

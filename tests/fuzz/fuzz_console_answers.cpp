@@ -6,8 +6,10 @@
 // input as it was typed; a number lies within the clamp; once the input has
 // ended, every later answer finds the end too.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -24,9 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return -1;
     bool xfercoef = data[0] & 1;
     std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-    std::FILE* in = fmemopen(input.data(), input.size(), "r");
-    if (in == nullptr)
+    int fd = memfd_create("answers", 0);
+    if (fd < 0 || write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()) ||
+        lseek(fd, 0, SEEK_SET) != 0)
         std::abort();
+    ConsoleInput* in = new ConsoleInput;
+    console_input_open(in, fd);
     const char* order = xfercoef ? "wnww" : "nww";
     bool ended = false;
     for (const char* kind = order; *kind != '\0'; ++kind) {
@@ -53,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
     }
-    std::fclose(in);
+    delete in;
+    close(fd);
     return 0;
 }
