@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <cerrno>
+#include <cfenv>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +23,13 @@ const char* const CONSOLE_STREAM_NAMES[3] = {"standard input", "standard output"
 
 // Standard input, read by the console's own reader.
 static ConsoleInput standard_input;
+
+// The cosines and sines, and the exactness of every computed value, assume
+// rounding to nearest: the mode every program starts in, made sure of.
+static void round_to_nearest()
+{
+    std::fesetround(FE_TONEAREST);
+}
 
 #ifdef _WIN32
 
@@ -49,6 +57,7 @@ void console_start()
     DWORD mode = 0;
     if (GetConsoleMode(out, &mode))
         SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    round_to_nearest();
     console_input_open(&standard_input, _fileno(stdin));
 }
 
@@ -87,6 +96,7 @@ void console_start()
     // Beyond a file size limit a write then fails with EFBIG instead of
     // killing the program: it is reported like a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
+    round_to_nearest();
     console_input_open(&standard_input, 0);
 }
 

@@ -23,7 +23,9 @@
 // cannot be opened in its place, the program ends at once: "Error: cannot
 // open /dev/null\n" on the error stream if that is open, status 1.  A
 // file size limit makes a write fail (SIGXFSZ is ignored), so that it is
-// reported as any refused write.  On Windows it opens NUL in the same way,
+// reported as any refused write.  The rounding mode is set to round to
+// nearest, which every computed value assumes.  On Windows it opens NUL in
+// the same way,
 // puts standard output and the error stream in binary mode (the same bytes
 // as elsewhere) and lets a console interpret the clear-screen sequence.
 void console_start();

@@ -1,5 +1,6 @@
-// The two phases of the correctly rounded cosine and sine, on their own,
-// for the tests that check each against an independent reference.
+// The two phases of the correctly rounded cosine and sine on their own: the
+// fast phase for the tests that check it against an independent reference,
+// the slow phase for trig.cpp and its tests.
 #pragma once
 
 struct TrigDoubleDouble {
@@ -8,14 +9,28 @@ struct TrigDoubleDouble {
 };
 
 // The fast phase's guarantee: |y - (hi + lo)| <= TRIG_FAST_RELATIVE_ERROR * |y|
-// for y = cos(a) and y = sin(a), 2^-27 <= |a| <= TRIG_MAX_ARGUMENT.
+// for y = cos(a) and y = sin(a), 2^-27 <= |a| <= TRIG_MAX_ARGUMENT, as
+// certified by tools/certify_trig.py (a test of the test command).
 // fused: with the fused multiply-add for the one exact product, where the
-// processor has it; otherwise, and with false, with Dekker's product.  Both
-// give the same bits.
+// processor has it (cpu_features.h); otherwise, and with false, with
+// Dekker's product.  Both give the same bits.
 constexpr double TRIG_FAST_RELATIVE_ERROR = 0x1p-67;
 void trig_fast_phase(double a, TrigDoubleDouble* cosine, TrigDoubleDouble* sine, bool fused);
 
-// The slow phase alone: the correctly rounded cosine (sine false) or sine
-// of a, 2^-27 <= |a| <= TRIG_MAX_ARGUMENT.  first_limbs is the precision
-// of its first attempt, in 32-bit fraction limbs (at least 4).
-double trig_slow_phase(double a, bool sine, int first_limbs);
+// The slow phase's precision, in 32-bit fraction limbs: its first attempt
+// (192 bits, enough for every hard case of the published searches) and its
+// cap (12288 bits).  Attempts above 192 limbs take their storage from the
+// heap.
+constexpr int TRIG_SLOW_FIRST_LIMBS = 6;
+constexpr int TRIG_SLOW_MAX_LIMBS = 384;
+
+struct TrigSlowResult {
+    bool decided;  // false: the cap was passed, or no memory for an attempt
+    double value;  // the correctly rounded value when decided, NaN otherwise
+    int limbs;     // the precision of the last attempt
+};
+
+// The correctly rounded cosine (sine false) or sine of a, 2^-27 <= |a| <=
+// TRIG_MAX_ARGUMENT: attempts at first_limbs (at least 4), doubled until
+// one decides or the next would pass max_limbs.
+TrigSlowResult trig_slow_phase(double a, bool sine, int first_limbs, int max_limbs);

@@ -35,7 +35,7 @@ Errors compare_with_fftw(int m, std::mt19937_64& random)
         in[k][1] = data[k].im;
     }
     fftw_execute(plan);
-    EXPECT_TRUE(radix2_fft(data.data(), m));
+    EXPECT_EQ(radix2_fft(data.data(), m), RADIX2_DONE);
     double max_error = 0, max_value = 0, sum_error = 0, sum_value = 0;
     for (int k = 0; k < n; ++k) {
         double error = std::hypot(data[k].re - out[k][0], data[k].im - out[k][1]);

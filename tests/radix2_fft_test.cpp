@@ -64,7 +64,7 @@ TEST_F(Radix2Fft, SmallTransformsGiveTheirExactBits)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<ComplexSample> data = c.input;
-        ASSERT_TRUE(radix2_fft(data.data(), c.stage_count));
+        ASSERT_EQ(radix2_fft(data.data(), c.stage_count), RADIX2_DONE);
         expect_exact(data, c.output);
     }
 }
@@ -92,11 +92,11 @@ TEST_F(Radix2Fft, ImpulseAndAllOnesAreExactForEveryLength)
         int n = 1 << m;
         std::vector<ComplexSample> impulse(n, ComplexSample{0.0, 0.0});
         impulse[0].re = 1.0;
-        ASSERT_TRUE(radix2_fft(impulse.data(), m));
+        ASSERT_EQ(radix2_fft(impulse.data(), m), RADIX2_DONE);
         expect_exact(impulse, std::vector<ComplexSample>(n, ComplexSample{1.0, 0.0}));
 
         std::vector<ComplexSample> ones(n, ComplexSample{1.0, 0.0});
-        ASSERT_TRUE(radix2_fft(ones.data(), m));
+        ASSERT_EQ(radix2_fft(ones.data(), m), RADIX2_DONE);
         std::vector<ComplexSample> want(n, ComplexSample{0.0, 0.0});
         want[0].re = n;
         expect_exact(ones, want);
@@ -107,14 +107,14 @@ TEST_F(Radix2Fft, StageCountZeroLeavesTheArrayAndReleasesTheWArray)
 {
     long builds = radix2_fft_cache().builds;
     std::vector<ComplexSample> data = {{-0.0, std::nan("")}, {7, 8}};
-    ASSERT_TRUE(radix2_fft(data.data(), 0));
+    ASSERT_EQ(radix2_fft(data.data(), 0), RADIX2_DONE);
     expect_exact(data, {{-0.0, std::nan("")}, {7, 8}});
     EXPECT_EQ(radix2_fft_cache().builds, builds);
 
     std::vector<ComplexSample> eight(8, ComplexSample{1, 0});
-    ASSERT_TRUE(radix2_fft(eight.data(), 3));
+    ASSERT_EQ(radix2_fft(eight.data(), 3), RADIX2_DONE);
     ASSERT_EQ(radix2_fft_cache().stage_count, 3);
-    ASSERT_TRUE(radix2_fft(data.data(), 0));
+    ASSERT_EQ(radix2_fft(data.data(), 0), RADIX2_DONE);
     Radix2Cache cache = radix2_fft_cache();
     EXPECT_EQ(cache.stage_count, 0);
     EXPECT_EQ(cache.w_array, nullptr);
@@ -131,22 +131,22 @@ TEST_F(Radix2Fft, KeepsTheWArrayForOneStageCountAndRebuildsForAnother)
 
     long builds = radix2_fft_cache().builds;
     std::vector<ComplexSample> first = input;
-    ASSERT_TRUE(radix2_fft(first.data(), 6));
+    ASSERT_EQ(radix2_fft(first.data(), 6), RADIX2_DONE);
     std::vector<ComplexSample> second = input;
-    ASSERT_TRUE(radix2_fft(second.data(), 6));
+    ASSERT_EQ(radix2_fft(second.data(), 6), RADIX2_DONE);
     expect_exact(second, first);
     Radix2Cache cache = radix2_fft_cache();
     EXPECT_EQ(cache.builds, builds + 1);
     EXPECT_EQ(cache.stage_count, 6);
     EXPECT_EQ(cache.w_count, 31);
 
-    ASSERT_TRUE(radix2_fft(second.data(), 5));
+    ASSERT_EQ(radix2_fft(second.data(), 5), RADIX2_DONE);
     cache = radix2_fft_cache();
     EXPECT_EQ(cache.builds, builds + 2);
     EXPECT_EQ(cache.stage_count, 5);
     EXPECT_EQ(cache.w_count, 15);
 
-    ASSERT_TRUE(radix2_fft(second.data(), 1));  // N = 2: an empty W array is no failure
+    ASSERT_EQ(radix2_fft(second.data(), 1), RADIX2_DONE);  // N = 2: an empty W array is no failure
     EXPECT_EQ(radix2_fft_cache().w_count, 0);
 }
 
@@ -159,7 +159,7 @@ TEST_F(Radix2Fft, TouchesNothingBeyondItsPoints)
         std::vector<ComplexSample> data(n + 5, GUARD);
         for (int k = 0; k < n; ++k)
             data[k] = {1.0 * k, -0.5 * k};
-        ASSERT_TRUE(radix2_fft(data.data(), m));
+        ASSERT_EQ(radix2_fft(data.data(), m), RADIX2_DONE);
         expect_exact(std::vector<ComplexSample>(data.begin() + n, data.end()),
                      std::vector<ComplexSample>(5, GUARD));
     }
@@ -214,7 +214,7 @@ TEST_F(Radix2Fft, GivesTheBitsOfThePlainOrderOfOperations)
                  {data, std::vector<ComplexSample>(1 << m, ComplexSample{-0.0, -0.0})}) {
                 std::vector<ComplexSample> got = input;
                 std::vector<ComplexSample> want = input;
-                ASSERT_TRUE(radix2_fft(got.data(), m));
+                ASSERT_EQ(radix2_fft(got.data(), m), RADIX2_DONE);
                 plain_order_fft(want, m, radix2_fft_cache().w_array);
                 expect_exact(got, want);
             }
@@ -260,7 +260,7 @@ TEST_F(Radix2Fft, AgreesWithTheDefiningSumWithinTheRoundingBound)
         for (ComplexSample& x : data)
             x = {value(random), value(random)};
         std::vector<std::complex<long double>> want = reference_dft(data);
-        ASSERT_TRUE(radix2_fft(data.data(), m));
+        ASSERT_EQ(radix2_fft(data.data(), m), RADIX2_DONE);
         long double error = 0;
         long double norm = 0;
         for (int k = 0; k < n; ++k) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cstdint>
 #include <cstring>
 
 // j with its low bits reversed: the positions of a power-of-two count, and
@@ -12,6 +13,13 @@ inline int bit_reversed(int j, int bits)
     for (int b = 0; b < bits; ++b)
         r |= ((j >> b) & 1) << (bits - 1 - b);
     return r;
+}
+
+inline double from_bits(std::uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 // Equal to the bit: tells -0.0 from 0.0 and compares NaNs by their bits.

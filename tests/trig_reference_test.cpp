@@ -15,6 +15,7 @@
 #include "radix2_fft.h"
 #include "test_support.h"
 #include "trig.h"
+#include "trig_hard_cases.h"
 #include "trig_phases.h"
 #include "twiddle_tables.h"
 
@@ -64,7 +65,7 @@ TEST(TrigReference, EveryArgumentOfEveryWArray)
     long differences = 0;
     for (int m = 1; m <= RADIX2_MAX_STAGE_COUNT; ++m) {
         std::vector<ComplexSample> data(1 << m, ComplexSample{0.0, 0.0});
-        ASSERT_TRUE(radix2_fft(data.data(), m));
+        ASSERT_EQ(radix2_fft(data.data(), m), RADIX2_DONE);
         Radix2Cache cache = radix2_fft_cache();
         int half = 1 << (m - 1);
         double delta = TRIG_PI / half;
@@ -106,12 +107,6 @@ TEST(TrigReference, EveryAngleOfTheTables)
     check("every table angle of N = 4, 8, ..., 16384, 32767, -32768, -5, 100, 1025", arguments);
 }
 
-double from_bits(std::uint64_t bits)
-{
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // 10 million arguments in two halves (ctest runs them side by side).
 TEST(TrigReference, FiveMillionUniformArguments)
@@ -181,6 +176,37 @@ TEST(TrigReference, TheSmallestArgumentsAndZero)
     check("powers of two, subnormals and zero", arguments);
 }
 
+TEST(TrigReference, EveryPublishedHardCaseBothSigns)
+{
+    // The hardest arguments that the published searches found: against
+    // MPFR for both signs, and, for the file that the cross builds compare
+    // with, its bits too.  The slow phase decides each at its first
+    // precision, far below its cap.
+    std::vector<TrigHardCase> cases = trig_hard_cases();
+    ASSERT_EQ(cases.size(), 57803u);
+    std::vector<double> arguments;
+    int file_differences = 0;
+    int most_limbs = 0;
+    for (const TrigHardCase& c : cases) {
+        arguments.push_back(c.a);
+        arguments.push_back(-c.a);
+        double want_cosine, want_sine;
+        mpfr_cos_sin_nearest(c.a, &want_cosine, &want_sine);
+        if (!same_bits(want_cosine, from_bits(c.cosine_bits)) || !same_bits(want_sine, from_bits(c.sine_bits)))
+            if (++file_differences <= 5)
+                ADD_FAILURE() << std::hexfloat << "the file's line for " << c.a << " is not MPFR's";
+        if (std::fabs(c.a) >= 0x1p-27)
+            for (bool sine : {false, true})
+                most_limbs = std::max(most_limbs, trig_slow_phase(c.a, sine, TRIG_SLOW_FIRST_LIMBS,
+                                                                  TRIG_SLOW_MAX_LIMBS).limbs);
+    }
+    EXPECT_EQ(file_differences, 0);
+    EXPECT_EQ(most_limbs, TRIG_SLOW_FIRST_LIMBS);
+    check("the published hard cases, both signs", arguments);
+    figures_record("cos and sin slow phase: every published hard case decided at %d bits (cap %d bits)",
+                   32 * most_limbs, 32 * TRIG_SLOW_MAX_LIMBS);
+}
+
 TEST(TrigReference, FastPhaseKeepsItsErrorBound)
 {
     // The proven bound against the measured error, on arguments of every
@@ -213,8 +239,8 @@ TEST(TrigReference, FastPhaseKeepsItsErrorBound)
         if (i % 20 == 0) {
             double want_cosine, want_sine;
             mpfr_cos_sin_nearest(a, &want_cosine, &want_sine);
-            ASSERT_TRUE(same_bits(trig_slow_phase(a, false, 4), want_cosine)) << std::hexfloat << a;
-            ASSERT_TRUE(same_bits(trig_slow_phase(a, true, 4), want_sine)) << std::hexfloat << a;
+            ASSERT_TRUE(same_bits(trig_slow_phase(a, false, 4, TRIG_SLOW_MAX_LIMBS).value, want_cosine)) << std::hexfloat << a;
+            ASSERT_TRUE(same_bits(trig_slow_phase(a, true, 4, TRIG_SLOW_MAX_LIMBS).value, want_sine)) << std::hexfloat << a;
         }
     }
     mpfr_clears(x, exact, approximation, static_cast<mpfr_ptr>(nullptr));

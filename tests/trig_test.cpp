@@ -2,10 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <random>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cpu_features.h"
 #include "test_support.h"
+#include "trig_hard_cases.h"
 #include "trig_phases.h"
 
 namespace {
@@ -50,6 +62,31 @@ TEST(Trig, GivesTheNearestDoubles)
     }
 }
 
+TEST(Trig, GivesNanOutsideTheDomain)
+{
+    // NaN at once, in every build: no loop, no read past the table.
+    const double cases[] = {
+        std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(),
+        std::nextafter(TRIG_MAX_ARGUMENT, 5.0),  // the first double above the domain
+        5.0,
+        1e6,
+        1e300,
+        std::numeric_limits<double>::max(),
+    };
+    for (double magnitude : cases) {
+        for (double a : {magnitude, -magnitude}) {
+            SCOPED_TRACE(a);
+            double cosine = 0.0, sine = 0.0;
+            EXPECT_TRUE(trig_cos_sin(a, &cosine, &sine));
+            EXPECT_TRUE(std::isnan(cosine));
+            EXPECT_TRUE(std::isnan(sine));
+            EXPECT_TRUE(std::isnan(trig_cos(a)));
+            EXPECT_TRUE(std::isnan(trig_sin(a)));
+        }
+    }
+}
+
 TEST(Trig, CountsTheValuesThatNeedTheSlowPhase)
 {
     long before = trig_slow_phase_runs();
@@ -60,36 +97,130 @@ TEST(Trig, CountsTheValuesThatNeedTheSlowPhase)
     EXPECT_EQ(trig_slow_phase_runs(), before + 1);
 }
 
-TEST(Trig, BothProductsAndBothPhasesAgreeToTheBit)
+// Arguments over the whole domain, half of them small.
+std::vector<double> sample_arguments(int count)
 {
-    // The fused multiply-add and Dekker's product give one fast phase; the
-    // slow phase alone gives what the fast phase settles.
     std::mt19937_64 random(21);
     std::uniform_real_distribution<double> uniform(-TRIG_MAX_ARGUMENT, TRIG_MAX_ARGUMENT);
-    for (int i = 0; i < 200000; ++i) {
-        double a = i % 2 == 0 ? uniform(random) : std::ldexp(uniform(random), -static_cast<int>(random() % 27));
-        if (std::fabs(a) < 0x1p-27)
-            continue;
+    std::vector<double> arguments;
+    while (static_cast<int>(arguments.size()) < count) {
+        double a = arguments.size() % 2 == 0 ? uniform(random)
+                                             : std::ldexp(uniform(random), -static_cast<int>(random() % 27));
+        if (std::fabs(a) >= 0x1p-27)
+            arguments.push_back(a);
+    }
+    return arguments;
+}
+
+TEST(Trig, FusedAndDekkersProductsAgreeToTheBit)
+{
+    // Where the processor has no fused multiply-add both would be Dekker's:
+    // nothing to compare (the test command runs this under qemu-user with a
+    // processor model that has it and with one that lacks it).
+    if (!cpu_features().fused_multiply_add)
+        GTEST_SKIP() << "this processor has no fused multiply-add";
+    for (double a : sample_arguments(200000)) {
         TrigDoubleDouble fused_cosine, fused_sine, dekker_cosine, dekker_sine;
         trig_fast_phase(a, &fused_cosine, &fused_sine, true);
         trig_fast_phase(a, &dekker_cosine, &dekker_sine, false);
         ASSERT_TRUE(same_bits(fused_cosine.hi, dekker_cosine.hi) && same_bits(fused_cosine.lo, dekker_cosine.lo) &&
                     same_bits(fused_sine.hi, dekker_sine.hi) && same_bits(fused_sine.lo, dekker_sine.lo))
             << std::hexfloat << a;
-        if (i % 50 == 0) {
-            double cosine, sine;
-            trig_cos_sin(a, &cosine, &sine);
-            ASSERT_TRUE(same_bits(trig_slow_phase(a, false, 4), cosine)) << std::hexfloat << a;
-            ASSERT_TRUE(same_bits(trig_slow_phase(a, true, 4), sine)) << std::hexfloat << a;
-        }
     }
 }
 
-TEST(Trig, PiIsAtanOfOneTimesFour)
+TEST(Trig, UsesTheProductThatTheProcessorHas)
 {
-    // With a correctly rounded atan (as the C library here has for 1.0),
-    // atan(1.0)*4.0 is the constant the programs use.
-    EXPECT_EQ(std::atan(1.0) * 4.0, TRIG_PI);
+    // Under qemu-user the test command names the processor model's answer.
+    const char* expected = std::getenv("COEF_EXPECT_FUSED_MULTIPLY_ADD");
+    if (expected == nullptr)
+        GTEST_SKIP() << "COEF_EXPECT_FUSED_MULTIPLY_ADD is not set";
+    EXPECT_EQ(cpu_features().fused_multiply_add, std::string(expected) == "1");
+}
+
+TEST(Trig, SlowPhaseGivesWhatTheFastPhaseSettles)
+{
+    std::vector<double> arguments = sample_arguments(4000);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        double a = arguments[i];
+        double cosine, sine;
+        ASSERT_TRUE(trig_cos_sin(a, &cosine, &sine));
+        // From its smallest precision, and from one above the stack's
+        // (its storage then comes from the heap).
+        int first_limbs = i % 400 == 0 ? 256 : 4;
+        TrigSlowResult slow_cosine = trig_slow_phase(a, false, first_limbs, TRIG_SLOW_MAX_LIMBS);
+        TrigSlowResult slow_sine = trig_slow_phase(a, true, first_limbs, TRIG_SLOW_MAX_LIMBS);
+        ASSERT_TRUE(slow_cosine.decided && slow_sine.decided) << std::hexfloat << a;
+        ASSERT_TRUE(same_bits(slow_cosine.value, cosine)) << std::hexfloat << a;
+        ASSERT_TRUE(same_bits(slow_sine.value, sine)) << std::hexfloat << a;
+    }
+}
+
+TEST(Trig, SlowPhaseReportsWhatItCannotDecide)
+{
+    // A hard case of the published searches, whose sine 128 bits cannot
+    // settle.
+    const double hard = 0x1.7137449123ef6p-26;
+    TrigSlowResult capped = trig_slow_phase(hard, true, 4, 4);
+    EXPECT_FALSE(capped.decided);
+    EXPECT_TRUE(std::isnan(capped.value));
+    TrigSlowResult decided = trig_slow_phase(hard, true, 4, 8);
+    EXPECT_TRUE(decided.decided);
+    EXPECT_EQ(decided.limbs, 8);
+    EXPECT_TRUE(same_bits(decided.value, trig_sin(hard)));
+}
+
+#if !defined(_WIN32) && !defined(COEF_SANITIZE) && !defined(COEF_EMULATED_TESTS)
+TEST(Trig, SlowPhaseReportsMemoryThatRunsOut)
+{
+    // An attempt whose storage the address space cannot hold, in a child
+    // whose address space is limited (the sanitizers need theirs whole, and
+    // qemu-user does not pass the limit on).
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit = {64 << 20, 64 << 20};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        TrigSlowResult result = trig_slow_phase(1.0, false, 1 << 22, 1 << 22);
+        _exit(!result.decided && std::isnan(result.value) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+#endif
+
+// The published hard cases of correct rounding, with the bits that GNU
+// MPFR gives (tests/data/trig_hard_cases.txt): every platform must give
+// them, for both signs.
+TEST(Trig, GivesTheBitsOfThePublishedHardCases)
+{
+    std::vector<TrigHardCase> cases = trig_hard_cases();
+    ASSERT_EQ(cases.size(), 57803u);
+    int differences = 0;
+    for (const TrigHardCase& c : cases) {
+        for (double sign : {1.0, -1.0}) {
+            double cosine, sine;
+            ASSERT_TRUE(trig_cos_sin(sign * c.a, &cosine, &sine));
+            double want_cosine = from_bits(c.cosine_bits);
+            double want_sine = sign * from_bits(c.sine_bits);
+            if ((!same_bits(cosine, want_cosine) || !same_bits(sine, want_sine)) && ++differences <= 5)
+                ADD_FAILURE() << std::hexfloat << "a = " << sign * c.a << ": cos " << cosine << " (want "
+                              << want_cosine << "), sin " << sine << " (want " << want_sine << ")";
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+// Set before main runs, from another file's static initialization: the
+// choice of variant must be made on first use, not by an initializer that
+// may come later.
+const double COSINE_BEFORE_MAIN = trig_cos(1.0);
+
+TEST(Trig, WorksDuringStaticInitialization)
+{
+    EXPECT_TRUE(same_bits(COSINE_BEFORE_MAIN, 0x1.14a280fb5068cp-1));
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ int main()
     else
         std::printf("\n\n\t    Thinking hard . . .");
 
-    write_twiddle_tables(length, pi, cosine_table, sine_table);
+    if (!write_twiddle_tables(length, pi, cosine_table, sine_table))
+        console_fail_out_of_memory();
 
     if (!coef_close(cosine_table))
         console_fail("Error writing %s\n", cosine_name.c_str());

@@ -23,7 +23,7 @@ void fill_position_table(int nq, std::int16_t positions[])
 // anew by every call.
 static std::int16_t position_table[MAX_POSITION_COUNT];
 
-void write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table)
+bool write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table)
 {
     int nq = n / 4;
     fill_position_table(nq, position_table);
@@ -36,9 +36,11 @@ void write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter
         double r = position_table[j];
         for (double step : steps) {
             double cosine, sine;
-            trig_cos_sin(r * step, &cosine, &sine);
+            if (!trig_cos_sin(r * step, &cosine, &sine))
+                return false;
             coef_write_value(cosine_table, cosine);
             coef_write_value(sine_table, sine);
         }
     }
+    return true;
 }

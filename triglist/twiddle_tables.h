@@ -34,4 +34,6 @@ void fill_position_table(int nq, std::int16_t positions[]);
 // length n (nonzero, in the count range): 3*nq lines each, nothing for
 // nq <= 0.  pi is the caller's atan(1.0)*4.0 (TRIG_PI).  The files stay open; a
 // refused write stays recorded in the writer and coef_close reports it.
-void write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table);
+// Returns false, having written nothing more, when a value could not be
+// computed (trig_cos_sin).
+bool write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table);

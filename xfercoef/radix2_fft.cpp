@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cpu_features.h"
 #include "trig.h"
 #if defined(__SSE2__) && !defined(RADIX2_PORTABLE_BUTTERFLIES)
 #define RADIX2_SSE2_BUTTERFLIES 1
@@ -124,25 +125,28 @@ static void release_w_array()
 // keeps its cosine of about 6.1e-17), because the coefficient files must
 // carry exactly these bits.  pi/half is exact (half is a power of two).
 // N = 2 needs no factor: its W array is empty and held as no allocation.
-static bool build_w_array(int stage_count)
+static Radix2Result build_w_array(int stage_count)
 {
     int half = (1 << stage_count) / 2;
     if (half > 1) {
         w_array = static_cast<ComplexSample*>(std::malloc(sizeof(ComplexSample) * (half - 1)));
         if (w_array == nullptr)
-            return false;
+            return RADIX2_NO_W_ARRAY;
         double delta = TRIG_PI / half;
         for (int r = 1; r < half; ++r) {
             double theta = r * delta;
             double cosine, sine;
-            trig_cos_sin(theta, &cosine, &sine);
+            if (!trig_cos_sin(theta, &cosine, &sine)) {
+                release_w_array();
+                return RADIX2_TRIG_FAILED;
+            }
             w_array[r - 1].re = cosine;
             w_array[r - 1].im = -sine;
         }
     }
     cached_stage_count = stage_count;
     ++w_builds;
-    return true;
+    return RADIX2_DONE;
 }
 
 // The butterfly stages, two at a time.  A stage of span c pairs x with
@@ -268,18 +272,13 @@ __attribute__((target("avx"))) static void last_stage_pair_wide(ComplexSample* d
     }
 }
 
-static bool wide_vectors_available()
-{
-    static const bool available = __builtin_cpu_supports("avx");
-    return available;
-}
 #endif
 
 static void stage_pair(ComplexSample* data, int point_count, int span, int stride, StagePair* f)
 {
     int quarter = span / 2;
 #ifdef RADIX2_AVX_BUTTERFLIES
-    bool wide = wide_vectors_enabled && wide_vectors_available();
+    bool wide = wide_vectors_enabled && cpu_features().avx;
     if (wide && quarter == 1) {
         fill_run(&f->first_b, 0, 1, stride, 1);
         last_stage_pair_wide(data, point_count, *f);
@@ -366,21 +365,22 @@ static void reorder(ComplexSample* data, int point_count)
     exchange_if_below(data, 1, half);
 }
 
-bool radix2_fft(ComplexSample* data, int stage_count)
+Radix2Result radix2_fft(ComplexSample* data, int stage_count)
 {
     if (stage_count != cached_stage_count) {
         release_w_array();
         if (stage_count == 0)
-            return true;
-        if (!build_w_array(stage_count))
-            return false;
+            return RADIX2_DONE;
+        Radix2Result built = build_w_array(stage_count);
+        if (built != RADIX2_DONE)
+            return built;
     }
     if (stage_count == 0)
-        return true;
+        return RADIX2_DONE;
     int point_count = 1 << stage_count;
     butterfly_stages(data, point_count);
     reorder(data, point_count);
-    return true;
+    return RADIX2_DONE;
 }
 
 int radix2_stage_count(int fft_size)

@@ -25,14 +25,19 @@ struct ComplexSample {
     double im;
 };
 
+enum Radix2Result {
+    RADIX2_DONE,
+    RADIX2_NO_W_ARRAY,    // the W array could not be allocated
+    RADIX2_TRIG_FAILED,   // a twiddle factor could not be computed (trig_cos_sin)
+};
+
 // Transforms data[0 .. 2^stage_count - 1] in place: on return data[k] holds
 // the sum over n of x[n]*e^(-2*pi*i*n*k/N).  Elements from 2^stage_count on
 // are neither read nor written; stage count 0 leaves the array unchanged
 // (and releases a held W array).  The caller guarantees 0 <= stage_count <=
-// RADIX2_MAX_STAGE_COUNT and the array's length.  Returns false, with the
-// array untouched and the engine empty, when the W array cannot be
-// allocated.
-bool radix2_fft(ComplexSample* data, int stage_count);
+// RADIX2_MAX_STAGE_COUNT and the array's length.  On a failure the array is
+// untouched and the engine empty.
+Radix2Result radix2_fft(ComplexSample* data, int stage_count);
 
 // The stage count for an FFT size: the largest m with 2^m <= fft_size (0 for
 // sizes below 2), exact for every size.

@@ -142,8 +142,14 @@ int main()
     coef_close_reader(tap_file);
 
     // Entries from 2^stage_count on are not transformed and keep their taps.
-    if (!radix2_fft(data, radix2_stage_count(fft_size)))
+    switch (radix2_fft(data, radix2_stage_count(fft_size))) {
+    case RADIX2_DONE:
+        break;
+    case RADIX2_NO_W_ARRAY:
         console_fail_on_output("\nUnable to allocate complex W array\n");
+    case RADIX2_TRIG_FAILED:
+        console_fail_out_of_memory();
+    }
 
     write_part("\nEnter the output filename for real coefficients: ", data, fft_size, &ComplexSample::re,
                kept);

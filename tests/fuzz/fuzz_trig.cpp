@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cpu_features.h"
 #include "mpfr_reference.h"
 #include "trig.h"
 #include "trig_phases.h"
@@ -30,13 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!same_bits(cosine, want_cosine) || !same_bits(sine, want_sine))
         std::abort();
     if (std::fabs(a) >= 0x1p-27) {
-        TrigDoubleDouble fused[2], dekker[2];
-        trig_fast_phase(a, &fused[0], &fused[1], true);
-        trig_fast_phase(a, &dekker[0], &dekker[1], false);
-        for (int i = 0; i < 2; ++i)
-            if (!same_bits(fused[i].hi, dekker[i].hi) || !same_bits(fused[i].lo, dekker[i].lo))
-                std::abort();
-        if (!same_bits(trig_slow_phase(a, false, 4), want_cosine) || !same_bits(trig_slow_phase(a, true, 4), want_sine))
+        // Where the processor has no fused multiply-add both are Dekker's:
+        // nothing to compare.
+        if (cpu_features().fused_multiply_add) {
+            TrigDoubleDouble fused[2], dekker[2];
+            trig_fast_phase(a, &fused[0], &fused[1], true);
+            trig_fast_phase(a, &dekker[0], &dekker[1], false);
+            for (int i = 0; i < 2; ++i)
+                if (!same_bits(fused[i].hi, dekker[i].hi) || !same_bits(fused[i].lo, dekker[i].lo))
+                    std::abort();
+        }
+        if (!same_bits(trig_slow_phase(a, false, 4, TRIG_SLOW_MAX_LIMBS).value, want_cosine) || !same_bits(trig_slow_phase(a, true, 4, TRIG_SLOW_MAX_LIMBS).value, want_sine))
             std::abort();
     }
     return 0;

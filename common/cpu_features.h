@@ -1,0 +1,16 @@
+// What the processor offers that the programs may use, found on first use
+// (so that code run during static initialization may ask too).  On x86-64
+// it asks the processor itself; on ARM64 the answers are fixed when the
+// program is built; elsewhere the portable code is used.
+//
+// The one place that decides which variant of a routine runs: the
+// cosines' and sines' fused multiply-add and the transform's 256-bit
+// butterflies both ask here.
+#pragma once
+
+struct CpuFeatures {
+    bool fused_multiply_add;  // an FMA instruction (and the vector state it needs)
+    bool avx;                 // 256-bit vectors of doubles
+};
+
+const CpuFeatures& cpu_features();
