@@ -1,5 +1,6 @@
-// The correctly rounded cosine-and-sine pair against the C library's cos
-// plus sin for the same arguments: angles uniform over [0, 3*pi/2), the
+// The correctly rounded cosine-and-sine pair against glibc for the same
+// arguments, two ways: its sincos, which computes both at once, and its cos
+// and sin called one after the other: angles uniform over [0, 3*pi/2), the
 // range of TRIGLIST's tables, and the angles of the largest W array.
 
 #include <benchmark/benchmark.h>
@@ -32,15 +33,37 @@ std::vector<double> w_array_angles()
     return angles;
 }
 
-void compare(benchmark::State& state, const std::vector<double>& angles)
+// The C library's two functions called apart: each through a function of
+// its own, so that the compiler cannot merge the pair into one sincos.
+__attribute__((noinline)) double libm_cos(double a)
+{
+    return std::cos(a);
+}
+
+__attribute__((noinline)) double libm_sin(double a)
+{
+    return std::sin(a);
+}
+
+enum Baseline { SINCOS, COS_THEN_SIN };
+
+void compare(benchmark::State& state, const std::vector<double>& angles, Baseline baseline)
 {
     double sink = 0;
     paired_ratio(
         state, static_cast<long>(angles.size()),
         [&] {
             double sum = 0;
-            for (double a : angles)
-                sum += std::cos(a) + std::sin(a);
+            if (baseline == SINCOS) {
+                for (double a : angles) {
+                    double cosine, sine;
+                    sincos(a, &sine, &cosine);
+                    sum += cosine + sine;
+                }
+            } else {
+                for (double a : angles)
+                    sum += libm_cos(a) + libm_sin(a);
+            }
             sink += sum;
         },
         [&] {
@@ -55,17 +78,30 @@ void compare(benchmark::State& state, const std::vector<double>& angles)
     benchmark::DoNotOptimize(sink);
 }
 
-// ratio: trig_cos_sin's time over the C library's cos plus sin.
-void BM_trig_cos_sin_vs_libm_uniform(benchmark::State& state)
+// ratio: trig_cos_sin's time over glibc's sincos, or over its cos and its
+// sin called apart.
+void BM_trig_cos_sin_vs_sincos_uniform(benchmark::State& state)
 {
-    compare(state, uniform_angles());
+    compare(state, uniform_angles(), SINCOS);
 }
-BENCHMARK(BM_trig_cos_sin_vs_libm_uniform)->Iterations(2000);
+BENCHMARK(BM_trig_cos_sin_vs_sincos_uniform)->Iterations(2000);
 
-void BM_trig_cos_sin_vs_libm_w_array(benchmark::State& state)
+void BM_trig_cos_sin_vs_cos_and_sin_uniform(benchmark::State& state)
 {
-    compare(state, w_array_angles());
+    compare(state, uniform_angles(), COS_THEN_SIN);
 }
-BENCHMARK(BM_trig_cos_sin_vs_libm_w_array)->Iterations(1000);
+BENCHMARK(BM_trig_cos_sin_vs_cos_and_sin_uniform)->Iterations(2000);
+
+void BM_trig_cos_sin_vs_sincos_w_array(benchmark::State& state)
+{
+    compare(state, w_array_angles(), SINCOS);
+}
+BENCHMARK(BM_trig_cos_sin_vs_sincos_w_array)->Iterations(1000);
+
+void BM_trig_cos_sin_vs_cos_and_sin_w_array(benchmark::State& state)
+{
+    compare(state, w_array_angles(), COS_THEN_SIN);
+}
+BENCHMARK(BM_trig_cos_sin_vs_cos_and_sin_w_array)->Iterations(1000);
 
 }  // namespace

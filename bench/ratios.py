@@ -27,8 +27,10 @@ def main():
         show('BM_radix2_fft_vs_fftw/%d' % m, 'radix2_fft, N = %5d, time over FFTW_ESTIMATE\'s' % 2 ** m, goal)
     for m in (10, 14):
         show('BM_radix2_fft_wide_vs_narrow/%d' % m, 'radix2_fft, N = %5d, 256-bit butterflies over 128-bit' % 2 ** m, '')
-    show('BM_trig_cos_sin_vs_libm_uniform', 'trig_cos_sin over libm cos + sin, angles in [0, 3pi/2)', 'at most 1.5')
-    show('BM_trig_cos_sin_vs_libm_w_array', 'trig_cos_sin over libm cos + sin, the angles of N = 16384', 'at most 1.5')
+    for angles, text in (('uniform', 'angles in [0, 3pi/2)'), ('w_array', 'the angles of N = 16384')):
+        show('BM_trig_cos_sin_vs_sincos_' + angles, 'trig_cos_sin over glibc sincos, ' + text, 'at most 1.5')
+        show('BM_trig_cos_sin_vs_cos_and_sin_' + angles, 'trig_cos_sin over glibc cos, then sin, ' + text,
+             'at most 1.5')
     show('BM_twiddle_tables_vs_its_parts', 'write_twiddle_tables, N = 16384, over its parts alone', '')
     for program, goal in (('xfercoef', 'at most 2.5'), ('triglist', 'at most 2.0')):
         name = 'BM_whole_run_%s_vs_floor' % program

@@ -232,7 +232,10 @@ __attribute__((always_inline)) static inline unsigned trig_fast_phase_unsigned(d
     // |small - small'| with Gappa, the bracket by interval arithmetic over
     // each table point's interval, divides by the least |y| there and adds
     // the reduction's 2^-102.6*|r|/y: no interval exceeds
-    // TRIG_FAST_RELATIVE_ERROR.  No result underflows: y >= sin(2^-53.86).
+    // TRIG_FAST_RELATIVE_ERROR (the worst are 2^-68.13 in the sine lane at
+    // i = 1, where main*C and the neglected products weigh most against
+    // y, and 2^-69.34 in the cosine lane at i = 197).  No result
+    // underflows: y >= sin(2^-53.86).
     TrigLanes s_lanes = trig_both(polynomials[0]);
     TrigLanes c_lanes = trig_both(polynomials[1]);
     TrigLanes low_terms =
