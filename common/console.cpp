@@ -24,6 +24,16 @@ const char* const CONSOLE_STREAM_NAMES[3] = {"standard input", "standard output"
 // Standard input, read by the console's own reader.
 static ConsoleInput standard_input;
 
+// The answers given as arguments, when they are: the next one to take and
+// one past the last.
+static char** next_argument = nullptr;
+static char** last_argument = nullptr;
+
+static bool answers_are_arguments()
+{
+    return next_argument != nullptr;
+}
+
 // The cosines and sines, and the exactness of every computed value, assume
 // rounding to nearest: the mode every program starts in, made sure of.
 static void round_to_nearest()
@@ -33,7 +43,7 @@ static void round_to_nearest()
 
 #ifdef _WIN32
 
-void console_start()
+static void prepare_standard_streams()
 {
     // A stream without a handle is given NUL, as /dev/null elsewhere.
     struct Standard {
@@ -79,7 +89,7 @@ static bool is_open(int fd)
     return fcntl(fd, F_GETFD) >= 0 || errno != EBADF;
 }
 
-void console_start()
+static void prepare_standard_streams()
 {
     // open gives the lowest free descriptor: the one found closed, since
     // those below it are open by then.
@@ -120,10 +130,47 @@ static bool wait_for_input(int fd)
 
 #endif
 
+// The command line, as console_start tells.
+static void read_command_line(int argc, char** argv, const ConsoleProgram& program)
+{
+    if (argc <= 1)
+        return;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("%s\n%s", program.usage, program.help);
+        std::exit(console_finish());
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", program.version);
+        std::exit(console_finish());
+    }
+    if (argc - 1 != program.answer_count || std::strncmp(argv[1], "--", 2) == 0) {
+        std::fprintf(stderr, "%s\n", program.usage);
+        std::exit(2);
+    }
+    next_argument = argv + 1;
+    last_argument = argv + argc;
+}
+
+void console_start(int argc, char** argv, const ConsoleProgram& program)
+{
+    prepare_standard_streams();
+    read_command_line(argc, argv, program);
+}
+
+void console_show(const char* format, ...)
+{
+    if (answers_are_arguments())
+        return;
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+}
+
 void console_clear_screen()
 {
-    std::printf("%c%c%c%c", 27, 91, 50, 74);
-    std::printf("%c%c%c", 27, 91, 72);
+    console_show("%c%c%c%c", 27, 91, 50, 74);
+    console_show("%c%c%c", 27, 91, 72);
 }
 
 void console_fail(const char* format, ...)
@@ -258,6 +305,31 @@ ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value)
     return CONSOLE_ANSWER;
 }
 
+bool console_parse_whole_number(const char* text, long long* value)
+{
+    bool negative = *text == '-';
+    if (*text == '+' || *text == '-')
+        ++text;
+    if (*text < '0' || *text > '9')
+        return false;
+    long long number = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        number = number * 10 + (*text - '0');
+        if (number > CONSOLE_NUMBER_CLAMP)
+            number = CONSOLE_NUMBER_CLAMP;
+    }
+    if (*text != '\0')
+        return false;
+    *value = negative ? -number : number;
+    return true;
+}
+
+// The next answer given as an argument (console_start has counted them).
+static const char* take_argument()
+{
+    return next_argument < last_argument ? *next_argument++ : "";
+}
+
 // Ends the program for an answer that cannot be used.
 [[noreturn]] static void fail_for_answer(ConsoleAnswer answer, const char* not_a_number_message)
 {
@@ -272,6 +344,10 @@ ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value)
 
 void console_ask_name(const char* prompt, std::string* name)
 {
+    if (answers_are_arguments()) {
+        *name = take_argument();
+        return;
+    }
     std::fputs(prompt, stdout);
     ConsoleAnswer answer = console_read_word(&standard_input, name);
     if (answer != CONSOLE_ANSWER)
@@ -283,8 +359,13 @@ void console_ask_name(const char* prompt, std::string* name)
 
 long long console_ask_number(const char* prompt, const char* not_a_number_message)
 {
-    std::fputs(prompt, stdout);
     long long value = 0;
+    if (answers_are_arguments()) {
+        if (!console_parse_whole_number(take_argument(), &value))
+            console_fail("%s", not_a_number_message);
+        return value;
+    }
+    std::fputs(prompt, stdout);
     ConsoleAnswer answer = console_read_whole_number(&standard_input, &value);
     if (answer != CONSOLE_ANSWER)
         fail_for_answer(answer, not_a_number_message);

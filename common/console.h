@@ -1,20 +1,35 @@
 // The console side that both dialogues share: preparing the standard
-// streams, clearing the screen, reading answers, and ending the program.
-// Only this module and the two dialogues print or end the program.
+// streams, reading the command line, clearing the screen, reading answers,
+// and ending the program.  Only this module and the two dialogues print or
+// end the program.
 //
-// Every answer to a prompt is one word of standard input.  White space (line
-// ends included) before a word is skipped, so an empty line answers nothing;
-// the word ends at the next white-space character, and whatever follows
-// stays in the input for the next prompt.  Readers write out standard output
+// The answers come one of two ways.  Typed at the prompts (no arguments):
+// every answer is one word of standard input; white space (line ends
+// included) before a word is skipped, so an empty line answers nothing; the
+// word ends at the next white-space character, and whatever follows stays
+// in the input for the next prompt.  Readers write out standard output
 // before they wait, so that the prompt is visible before an answer is
-// awaited, also when standard output is a pipe.
+// awaited, also when standard output is a pipe.  Or given as arguments, for
+// scripts: each argument is one whole answer, used exactly as given, in the
+// order of the prompts; standard input is not read, and standard output
+// gets nothing of the dialogue (no screen clearing, banner, prompt, count or
+// progress message), while every check, warning and error message stays as
+// it is.
 //
 // Two kinds of reader: console_read_* only report what they found, for any
-// input; console_ask_* write a prompt, read standard input and end the
-// program with a message when no usable answer comes.
+// input; console_ask_* take the next answer (writing its prompt when it is
+// typed) and end the program with a message when no usable answer comes.
 #pragma once
 
 #include <string>
+
+// What a program tells the console about its command line.
+struct ConsoleProgram {
+    const char* usage;    // the usage line, without a line end
+    const char* help;     // the lines that follow it for --help
+    const char* version;  // "NAME VERSION", without a line end
+    int answer_count;     // how many answers the arguments give
+};
 
 // First thing in each program.  Opens /dev/null on each of descriptors 0,
 // 1 and 2 that is not open, so that no file the program creates takes
@@ -25,13 +40,25 @@
 // file size limit makes a write fail (SIGXFSZ is ignored), so that it is
 // reported as any refused write.  The rounding mode is set to round to
 // nearest, which every computed value assumes.  On Windows it opens NUL in
-// the same way,
-// puts standard output and the error stream in binary mode (the same bytes
-// as elsewhere) and lets a console interpret the clear-screen sequence.
-void console_start();
+// the same way, puts standard output and the error stream in binary mode
+// (the same bytes as elsewhere) and lets a console interpret the
+// clear-screen sequence.
+//
+// Then the command line: no arguments, the answers are typed; exactly
+// answer_count arguments, the first not beginning with "--", they are the
+// answers; "--help" alone writes the usage line and the help to standard
+// output, "--version" alone the version line, and either ends the program
+// with status 0; anything else writes the usage line to the error stream
+// and ends it with status 2.
+void console_start(int argc, char** argv, const ConsoleProgram& program);
+
+// Writes what the dialogue shows (banner, counts, progress messages) to
+// standard output, as printf would; nothing when the answers are arguments.
+void console_show(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes ESC [ 2 J (clear the screen), then ESC [ H (cursor to the top left
-// corner) to standard output, with two calls (both land in stdout's buffer).
+// corner) to standard output, with two calls (both land in stdout's buffer);
+// nothing when the answers are arguments.
 void console_clear_screen();
 
 // Writes the message to the error stream and ends the program with status
@@ -90,19 +117,26 @@ constexpr long long CONSOLE_NUMBER_CLAMP = 1000000000000LL;
 // in the input (a sign not followed by a digit is consumed).
 ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value);
 
+// A whole number given as an argument: an optional sign and digits, from
+// the first character to the last, and nothing else.  Magnitudes beyond
+// CONSOLE_NUMBER_CLAMP are stored as it, with their sign.
+bool console_parse_whole_number(const char* text, long long* value);
+
 // The names of the standard streams in messages, by descriptor: "standard
 // input", "standard output", "the error stream".
 extern const char* const CONSOLE_STREAM_NAMES[3];
 
-// Writes the prompt and reads a file name from standard input, used as
-// typed.  Ends the program with "Error: unexpected end of input\n" at the
+// Takes the next answer as a file name, used as typed or as given: writes
+// the prompt and reads a word of standard input, or takes the next
+// argument.  Ends the program with "Error: unexpected end of input\n" at the
 // end of input, "Error reading standard input\n" when reading fails, and
 // "Error: out of memory\n" for a name longer than the memory there is.  A
 // name holding a zero byte names no file: "Error opening NAME\n", NAME as
 // far as the zero byte.
 void console_ask_name(const char* prompt, std::string* name);
 
-// Writes the prompt and reads a whole number.  Ends the program as
-// console_ask_name does, and with not_a_number_message when the answer does
-// not begin with a whole number.
+// Takes the next answer as a whole number: typed, it must begin with one
+// (console_read_whole_number); given as an argument, it must be one
+// (console_parse_whole_number).  Ends the program as console_ask_name does,
+// and with not_a_number_message when the answer is not such a number.
 long long console_ask_number(const char* prompt, const char* not_a_number_message);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 static std::string environment(const char* name)
 {
@@ -166,26 +167,31 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(126);
         }
+        // The command: the emulator or strace when there is one, the
+        // program, its arguments.
+        std::vector<std::string> command;
         if (!conditions.inject.empty()) {
             // A sanitized build's leak check cannot run under ptrace.
             std::string options = environment("ASAN_OPTIONS");
             setenv("ASAN_OPTIONS", (options + (options.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
-            std::string inject = "inject=" + conditions.inject;
-            execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=statx", "-e", inject.c_str(),
-                   path.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+            command = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=statx", "-e", "inject=" + conditions.inject};
         }
-        std::string command = conditions.native ? "" : emulator();
-        if (command == "wine") {
+        std::string runner = conditions.native ? "" : emulator();
+        if (runner == "wine") {
             // The Windows build's own prefix, unless one is given.
             setenv("WINEPREFIX", (std::string(COEF_SOURCE_DIR) + "/build-windows-x64/wine-prefix").c_str(), 0);
             setenv("WINEDEBUG", "-all", 0);
             setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
         }
-        if (command.empty())
-            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        else
-            execlp(command.c_str(), command.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        if (!runner.empty())
+            command.push_back(runner);
+        command.push_back(path);
+        command.insert(command.end(), conditions.arguments.begin(), conditions.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : command)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);
@@ -371,6 +377,8 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
         return text;
     };
     input = in_windows_dir(input);
+    for (std::string& argument : conditions.arguments)
+        argument = in_windows_dir(argument);
     ProgramResult result = program_run(path, dir.path, input, conditions);
     for (const auto& [fifo, pid] : drains)
         stop_drain(fifo, pid);

@@ -40,6 +40,7 @@ struct ProgramResult {
 // The surroundings of a run.  Paths that are not absolute are in the
 // case's working directory.
 struct RunConditions {
+    std::vector<std::string> arguments = {};  // the program's arguments
     std::vector<int> closed = {};    // descriptors (0, 1, 2) closed when the program starts
     std::string stdout_path = {};    // when given, standard output goes to this file, not to a pipe
     std::string stderr_path = {};    // when given, the error stream goes to this file, not to a pipe
@@ -105,7 +106,7 @@ struct EndToEndCase {
 
 // Runs the program on the case and reports every difference as a test
 // failure; a case for other platforms is left out.  Under Wine, %WINDIR% in
-// the input, the standard output and the error stream stands for the case's
+// the input, the arguments, the standard output and the error stream stands for the case's
 // folder as Windows names it (Z:\...).
 void end_to_end_check(const std::string& path, const EndToEndCase& c);
 

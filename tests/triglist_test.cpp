@@ -290,6 +290,57 @@ TEST(Triglist, EndsAtOnceWhenNothingCanStandForAClosedStream)
         run_case(c);
 }
 
+const std::string USAGE = "usage: triglist [LENGTH COSINE SINE]\n";
+
+TEST(Triglist, TakesTheAnswersAsArguments)
+{
+    // Each argument is one whole answer; standard input is not read and
+    // standard output gets nothing of the dialogue; every check and message
+    // is the dialogue's, in the dialogue's order.
+    const std::string cos64 = expected_table("cos64.txt");
+    const std::string sin64 = expected_table("sin64.txt");
+    auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
+    const Case cases[] = {
+        {"three answers, standard input left alone", {}, "16 x y\n", "", "", 0,
+         {{"cos64", cos64}, {"sin64", sin64}}, {"x"}, args({"64", "cos64", "sin64"})},
+        {"names with blanks", {}, "", "", "", 0, {{"cosine table", cos64}, {"sine table", sin64}}, {},
+         args({"64", "cosine table", "sine table"})},
+        {"a negative length is an answer", {}, "", "", "", 0, {{"c", ""}, {"s", ""}}, {}, args({"-64", "c", "s"})},
+        {"a length with letters after it", {}, "", "", "Error: the FFT length must be a whole number\n", 1, {},
+         {"c", "abc"}, args({"64abc", "c", "s"})},
+        {"length 0", {}, "", "", "Error: the FFT length must not be 0\n", 1, {}, {"c"}, args({"0", "c", "s"})},
+        {"an empty Cosine name", {}, "", "", "Error opening \n", 1, {}, {"s"}, args({"64", "", "s"})},
+        // The Cosine table is created before the Sine table's name is looked at.
+        {"the Sine table cannot be created", {}, "", "", "Error opening nodir/s\n", 1, {{"c", ""}}, {},
+         args({"64", "c", "nodir/s"})},
+        {"both names the same", {}, "", "", DIFFERENT, 1, {{"t", ""}}, {}, args({"64", "t", "t"})},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Triglist, AnswersHelpVersionAndAWrongCommandLine)
+{
+    const std::string help = USAGE +
+        "Writes the cosine table (COSINE) and the sine table (SINE) that the radix-4 FFT\n"
+        "program QUADBFLY.ASM needs for an FFT of LENGTH points: for each butterfly\n"
+        "position, in bit-reversed order, three cosines and three sines.  Without\n"
+        "arguments it asks for each of these in turn.\n"
+        "  --help     show this text\n"
+        "  --version  show the version\n";
+    auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
+    const Case cases[] = {
+        {"--help", {}, "", help, "", 0, {}, {}, args({"--help"})},
+        {"--version", {}, "", "triglist 1.1\n", "", 0, {}, {}, args({"--version"})},
+        {"two arguments", {}, "", "", USAGE, 2, {}, {"c"}, args({"64", "c"})},
+        {"four arguments", {}, "", "", USAGE, 2, {}, {"c"}, args({"64", "c", "s", "x"})},
+        {"three arguments, the first an option", {}, "", "", USAGE, 2, {}, {"c"}, args({"--length", "c", "s"})},
+        {"--version and more", {}, "", "", USAGE, 2, {}, {}, args({"--version", "x"})},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
 TEST(Triglist, SurvivesHostileInput)
 {
     const std::string long_answer(10000, 'a');

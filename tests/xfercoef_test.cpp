@@ -53,6 +53,13 @@ std::string whole_run(int tap_count)
     return until_size(tap_count) + REAL_PROMPT + IMAG_PROMPT + "\n";
 }
 
+// The warning for a size that is not a power of two.
+std::string warning(int fft_size, int transformed)
+{
+    return "Warning: the FFT size " + std::to_string(fft_size) + " is not a power of two; only the first " +
+           std::to_string(transformed) + " points are transformed\n";
+}
+
 std::string repeat(const std::string& text, int times)
 {
     std::string result;
@@ -99,6 +106,9 @@ TEST(Xfercoef, ConvertsTapFiles)
          whole_run(3), "", 0, {{"re.txt", RE3}, {"im.txt", IM3}}, {}},
         {"empty tap file and size 1", {{"taps.txt", ""}}, "taps.txt 1 re.txt im.txt\n",
          whole_run(0), "", 0, {{"re.txt", ZERO}, {"im.txt", ZERO}}, {}},
+        {"a size that is not a power of two is transformed as far as one goes, with a warning", {TAPS3},
+         "taps.txt 6 re.txt im.txt\n", whole_run(3), warning(6, 4), 0,
+         {{"re.txt", RE3 + ZERO + ZERO}, {"im.txt", IM3 + ZERO + ZERO}}, {}},
         {"size 2 transforms two points", {{"taps.txt", "1\n"}}, "taps.txt 2 re.txt im.txt\n",
          whole_run(1), "", 0,
          {{"re.txt", " 1.00000000000000e+000\r\n 1.00000000000000e+000\r\n"}, {"im.txt", ZERO + ZERO}}, {}},
@@ -113,13 +123,13 @@ TEST(Xfercoef, ConvertsTapFiles)
         {"text after a number is ignored", {{"taps.txt", "1.0D+00 one\n2,0\n  3e\n"}},
          "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0, {{"re.txt", RE3}}, {}},
         {"a 300-character line is two taps", {{"taps.txt", std::string(249, ' ') + "12345678901" + std::string(40, ' ') + "\n"}},
-         "taps.txt 3 re.txt im.txt\n", whole_run(2), "", 0,
+         "taps.txt 3 re.txt im.txt\n", whole_run(2), warning(3, 2), 0,
          {{"re.txt", reference_line(123456.0 + 78901.0) + reference_line(123456.0 - 78901.0) + ZERO}}, {}},
         {"a sum beyond the range of doubles", {{"taps.txt", "1.7e308\n1.7e308\n"}},
-         "taps.txt 3 re.txt im.txt\n", whole_run(2), "", 0,
+         "taps.txt 3 re.txt im.txt\n", whole_run(2), warning(3, 2), 0,
          {{"re.txt", "                   inf\r\n" + ZERO + ZERO}, {"im.txt", repeat(ZERO, 3)}}, {}},
         {"a negative sum beyond the range", {{"taps.txt", "-1.7e308\n-1.7e308\n"}},
-         "taps.txt 3 re.txt im.txt\n", whole_run(2), "", 0,
+         "taps.txt 3 re.txt im.txt\n", whole_run(2), warning(3, 2), 0,
          {{"re.txt", "                  -inf\r\n" + ZERO + ZERO}}, {}},
         {"a zero byte ends the line for the number rule", {{"taps.txt", std::string("1\0 junk\n2\n3\n", 12)}},
          "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0, {{"re.txt", RE3}}, {}},
@@ -157,6 +167,7 @@ TEST(Xfercoef, LeavesEntriesBeyondThePowerOfTwoAsLoaded)
     file_write(dir / "taps.txt", taps);
     ProgramResult result = program_run(program(), dir.path, "taps.txt 100 re.txt im.txt\n");
     EXPECT_EQ(result.out, whole_run(80));
+    EXPECT_EQ(result.err, warning(100, 64));
     EXPECT_EQ(result.status, 0);
     std::string re = file_read(dir / "re.txt");
     std::string im = file_read(dir / "im.txt");
@@ -360,6 +371,77 @@ TEST(Xfercoef, EndsAtOnceWhenNothingCanStandForAClosedStream)
          {.closed = {1}, .hide_dev_null = true}, NATIVE_ONLY},
         {"the error stream closed", {TAPS3}, "taps.txt 4 re.txt im.txt\n", "", "", 1, {}, {"re.txt"},
          {.closed = {2}, .hide_dev_null = true}, NATIVE_ONLY},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+const std::string USAGE = "usage: xfercoef [TAPFILE SIZE REAL IMAG]\n";
+
+TEST(Xfercoef, TakesTheAnswersAsArguments)
+{
+    // Each argument is one whole answer; standard input is not read and
+    // standard output gets nothing of the dialogue; every check and message
+    // is the dialogue's, in the dialogue's order.
+    const File spaced_taps = {"my taps.txt", TAPS3.bytes};
+    const File bad_line = {"taps.txt", "1\nx\n"};
+    auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
+    const Case cases[] = {
+        {"four answers, standard input left alone", {TAPS3}, "nosuch.txt 8 x y\n", "", "", 0,
+         {{"re.txt", RE3}, {"im.txt", IM3}}, {"x"}, args({"taps.txt", "4", "re.txt", "im.txt"})},
+        {"names with blanks", {spaced_taps}, "", "", "", 0, {{"real parts.txt", RE3}, {"imaginary parts.txt", IM3}},
+         {}, args({"my taps.txt", "4", "real parts.txt", "imaginary parts.txt"})},
+        {"a size that is not a power of two", {TAPS3}, "", "", warning(6, 4), 0, {{"re.txt", RE3 + ZERO + ZERO}}, {},
+         args({"taps.txt", "6", "re.txt", "im.txt"})},
+        {"a file whose name begins with --, as ./--taps", {{"--taps", TAPS3.bytes}}, "", "", "", 0, {{"re", RE3}},
+         {}, args({"./--taps", "4", "re", "im"})},
+        {"an empty tap-file name", {TAPS3}, "", "", "Error opening \n", 1, {}, {"re.txt"},
+         args({"", "4", "re.txt", "im.txt"})},
+        {"a size with letters after it", {TAPS3}, "", "", "Error: the FFT size must be a whole number\n", 1, {},
+         {"re.txt", "im.txt"}, args({"taps.txt", "4abc", "re.txt", "im.txt"})},
+        {"a size with a blank before it", {TAPS3}, "", "", "Error: the FFT size must be a whole number\n", 1, {}, {},
+         args({"taps.txt", " 4", "re.txt", "im.txt"})},
+        {"a size of 20 digits", {TAPS3}, "", "", "Error: the FFT size must be at most 32767\n", 1, {}, {},
+         args({"taps.txt", "99999999999999999999", "re.txt", "im.txt"})},
+        {"a size not above the tap count", {TAPS3}, "", "", "Error: Number of Taps must be less than the FFT size", 1,
+         {}, {"re.txt"}, args({"taps.txt", "+3", "re.txt", "im.txt"})},
+        // The tap file is opened and counted before the size is looked at.
+        {"a missing tap file before a bad size", {}, "", "", "Error opening nosuch.txt\n", 1, {}, {},
+         args({"nosuch.txt", "abc", "re.txt", "im.txt"})},
+        {"a bad tap line before a bad size", {bad_line}, "", "",
+         "Error: floating point number not found in taps.txt\n       line 2:x\n\n", 1, {}, {},
+         args({"taps.txt", "abc", "re.txt", "im.txt"})},
+        {"the tap file as the imaginary file", {TAPS3}, "", "", "Error: taps.txt is the tap file\n", 1,
+         {TAPS3, {"re.txt", RE3}}, {}, args({"taps.txt", "4", "re.txt", "taps.txt"})},
+        {"the imaginary file cannot be created", {TAPS3}, "", "", "Error opening nodir/im.txt\n", 1,
+         {{"re.txt", RE3}}, {}, args({"taps.txt", "4", "re.txt", "nodir/im.txt"})},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
+{
+    const std::string help = USAGE +
+        "Turns the taps of an FIR filter (TAPFILE, one per line) into the transfer-function\n"
+        "coefficients of BLKCONV.ASM: pads them with zeros to SIZE points, transforms them\n"
+        "with a forward radix-2 FFT and writes the real parts to REAL and the imaginary\n"
+        "parts to IMAG.  Without arguments it asks for each of these in turn.\n"
+        "  --help     show this text\n"
+        "  --version  show the version\n";
+    auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
+    const Case cases[] = {
+        {"--help", {}, "", help, "", 0, {}, {}, args({"--help"})},
+        {"--version", {}, "", "xfercoef 1.1\n", "", 0, {}, {}, args({"--version"})},
+        {"one argument", {TAPS3}, "", "", USAGE, 2, {}, {}, args({"taps.txt"})},
+        {"three arguments", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"}, args({"taps.txt", "4", "re.txt"})},
+        {"five arguments", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({"taps.txt", "4", "re.txt", "im.txt", "x"})},
+        {"--help and more", {}, "", "", USAGE, 2, {}, {}, args({"--help", "x"})},
+        {"four arguments, the first an option", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({"--version", "4", "re.txt", "im.txt"})},
+        {"an unknown option", {}, "", "", USAGE, 2, {}, {}, args({"--verbose"})},
+        {"-- alone", {}, "", "", USAGE, 2, {}, {}, args({"--"})},
     };
     for (const Case& c : cases)
         run_case(c);

@@ -19,12 +19,12 @@ static constexpr int THINKING_HARD_ABOVE = 1024;
 static void show_banner()
 {
     console_clear_screen();
-    std::printf("\n\t \t\t    TRIGLIST \n");
-    std::printf("\t Cosine and Sine Table generator for QUADBFLY.ASM \n");
-    std::printf("\nThis program generates the cosine and sine tables for the fast\n");
-    std::printf("FFT program QUADBFLY.ASM on the TESSARO-7.  The length of the FFTs\n");
-    std::printf("can be any power of four equal or greater than 64.  This program is\n");
-    std::printf("configured to generate tables for FFTs as long as %d.\n\n", MAX_FFT_LENGTH);
+    console_show("\n\t \t\t    TRIGLIST \n");
+    console_show("\t Cosine and Sine Table generator for QUADBFLY.ASM \n");
+    console_show("\nThis program generates the cosine and sine tables for the fast\n");
+    console_show("FFT program QUADBFLY.ASM on the TESSARO-7.  The length of the FFTs\n");
+    console_show("can be any power of four equal or greater than 64.  This program is\n");
+    console_show("configured to generate tables for FFTs as long as %d.\n\n", MAX_FFT_LENGTH);
 }
 
 static int ask_length()
@@ -72,9 +72,21 @@ static CoefWriter* create_table(const char* prompt, std::string* name, const Kep
     return table;
 }
 
-int main()
+static const ConsoleProgram PROGRAM = {
+    "usage: triglist [LENGTH COSINE SINE]",
+    "Writes the cosine table (COSINE) and the sine table (SINE) that the radix-4 FFT\n"
+    "program QUADBFLY.ASM needs for an FFT of LENGTH points: for each butterfly\n"
+    "position, in bit-reversed order, three cosines and three sines.  Without\n"
+    "arguments it asks for each of these in turn.\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n",
+    "triglist " COEF_VERSION,
+    3,
+};
+
+int main(int argc, char** argv)
 {
-    console_start();
+    console_start(argc, argv, PROGRAM);
     KeptFiles kept;
     for (int descriptor = 0; descriptor < 3; ++descriptor)
         kept.file[1 + descriptor] = coef_standard_stream_file(descriptor);
@@ -91,9 +103,9 @@ int main()
     CoefWriter* sine_table = create_table(" Name of Sine table to be created: ", &sine_name, kept, true);
 
     if (length <= THINKING_HARD_ABOVE)
-        std::printf("\n\n\t    Thinking . . .");
+        console_show("\n\n\t    Thinking . . .");
     else
-        std::printf("\n\n\t    Thinking hard . . .");
+        console_show("\n\n\t    Thinking hard . . .");
 
     if (!write_twiddle_tables(length, pi, cosine_table, sine_table))
         console_fail_out_of_memory();
@@ -103,6 +115,6 @@ int main()
     if (!coef_close(sine_table))
         console_fail("Error writing %s\n", sine_name.c_str());
 
-    std::printf("\n    Done!\n\n");
+    console_show("\n    Done!\n\n");
     return console_finish();
 }

@@ -21,15 +21,15 @@
 static void show_banner()
 {
     console_clear_screen();
-    std::printf("______Transfer Function Coefficient Generator for BLKCONV.ASM_____\n");
-    std::printf("This program converts regular FIR tap coefficients into coeff.\n");
-    std::printf("for BLKCONV.ASM.  After querying for the size of the FFTs to be \n");
-    std::printf("done in BLKCONV.ASM, this program reads the FIR coefficients from\n");
-    std::printf("a file, adds zeros to pad them to the FFT length, performs a\n");
-    std::printf("FFT on them and saves the real and imaginary results in files.\n");
-    std::printf("\nVersion 1.0, 9-JUN-91");
-    std::printf("\n");
-    std::printf("_______________________________________________________________\n");
+    console_show("______Transfer Function Coefficient Generator for BLKCONV.ASM_____\n");
+    console_show("This program converts regular FIR tap coefficients into coeff.\n");
+    console_show("for BLKCONV.ASM.  After querying for the size of the FFTs to be \n");
+    console_show("done in BLKCONV.ASM, this program reads the FIR coefficients from\n");
+    console_show("a file, adds zeros to pad them to the FFT length, performs a\n");
+    console_show("FFT on them and saves the real and imaginary results in files.\n");
+    console_show("\nVersion 1.0, 9-JUN-91");
+    console_show("\n");
+    console_show("_______________________________________________________________\n");
 }
 
 static CoefReader* open_tap_file(const std::string& tap_name)
@@ -102,9 +102,21 @@ static void write_part(const char* prompt, const ComplexSample* data, int fft_si
         console_fail("Error writing %s\n", name.c_str());
 }
 
-int main()
+static const ConsoleProgram PROGRAM = {
+    "usage: xfercoef [TAPFILE SIZE REAL IMAG]",
+    "Turns the taps of an FIR filter (TAPFILE, one per line) into the transfer-function\n"
+    "coefficients of BLKCONV.ASM: pads them with zeros to SIZE points, transforms them\n"
+    "with a forward radix-2 FFT and writes the real parts to REAL and the imaginary\n"
+    "parts to IMAG.  Without arguments it asks for each of these in turn.\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n",
+    "xfercoef " COEF_VERSION,
+    4,
+};
+
+int main(int argc, char** argv)
 {
-    console_start();
+    console_start(argc, argv, PROGRAM);
     KeptFiles kept;
     for (int descriptor = 0; descriptor < 3; ++descriptor)
         kept.file[1 + descriptor] = coef_standard_stream_file(descriptor);
@@ -121,8 +133,8 @@ int main()
 
     // The suggestion of three times the tap count is only shown; it need not
     // be a power of two, and it may exceed any size that can be answered.
-    std::printf("\n    %d FIR filter coefficients have been read in.", tap_count);
-    std::printf("\n    The suggested FFT size is %d points for %d taps.\n", 3 * tap_count, tap_count);
+    console_show("\n    %d FIR filter coefficients have been read in.", tap_count);
+    console_show("\n    The suggested FFT size is %d points for %d taps.\n", 3 * tap_count, tap_count);
 
     long long size_answer = console_ask_number("\nEnter the size of the FFTs to be done: ",
                                                "Error: the FFT size must be a whole number\n");
@@ -132,6 +144,13 @@ int main()
     if (size_answer <= tap_count)
         console_fail("Error: Number of Taps must be less than the FFT size");
     int fft_size = static_cast<int>(size_answer);
+    // The transform covers the largest power of two in the size: the rest
+    // keeps the taps as loaded, which is not the spectrum.  Said at once,
+    // before anything else is shown; the run goes on as asked.
+    int stage_count = radix2_stage_count(fft_size);
+    if (fft_size != 1 << stage_count)
+        std::fprintf(stderr, "Warning: the FFT size %d is not a power of two; only the first %d points are transformed\n",
+                     fft_size, 1 << stage_count);
 
     // calloc gives all-zero bits, which are +0.0 in every part: the padding.
     ComplexSample* data = static_cast<ComplexSample*>(std::calloc(fft_size, sizeof(ComplexSample)));
@@ -142,7 +161,7 @@ int main()
     coef_close_reader(tap_file);
 
     // Entries from 2^stage_count on are not transformed and keep their taps.
-    switch (radix2_fft(data, radix2_stage_count(fft_size))) {
+    switch (radix2_fft(data, stage_count)) {
     case RADIX2_DONE:
         break;
     case RADIX2_NO_W_ARRAY:
@@ -157,6 +176,6 @@ int main()
                kept);
 
     std::free(data);
-    std::printf("\n");
+    console_show("\n");
     return console_finish();
 }
