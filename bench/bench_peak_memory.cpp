@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_peak_memory INPUT PROGRAM [ARGUMENT ...]
 // Runs PROGRAM with standard input from INPUT and standard output to
 // /dev/null, and prints its peak resident memory in KiB.  Linked

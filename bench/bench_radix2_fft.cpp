@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // radix2_fft against FFTW's plan for the same complex in-place transform
 // (FFTW_ESTIMATE), paired round by round; and the first call's costs, the
 // W array built and the pages touched, on their own.

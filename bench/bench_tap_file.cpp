@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a tap file: one pass over 5000 lines of 17-digit taps (CR LF),
 // as xfercoef's counting and loading passes make it, per line.
 

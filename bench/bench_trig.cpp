@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The correctly rounded cosine-and-sine pair against glibc for the same
 // arguments, two ways: its sincos, which computes both at once, and its cos
 // and sin called one after the other: angles uniform over [0, 3*pi/2), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // write_twiddle_tables at N = 16384 into null sinks, paired with its two
 // essential costs measured alone: the 3*N/4 cosine-and-sine pairs, and the
 // value-line writer writing as many values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line renderer against rendering through snprintf("%22.14e") with the
 // exponent rewritten to three digits, paired round by round; and the whole
 // value-line writer into /dev/null.

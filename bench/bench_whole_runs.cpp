@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs as processes, each paired round by round with its floor:
 // xfercoef on a 5000-tap file at FFT size 16384, triglist at 16384.  The
 // floor (floor.c) is a C program that reads the same tap file and writes as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The floor of a whole run: the least any program could do for the same
  * bytes.  floor INPUT [FILE BYTES ...] reads INPUT whole (the tap file, or
  * nothing), then for each FILE writes BYTES bytes from memory with one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paired measurements: two pieces of work timed alternately, A B A B ...,
 // in one run, and the median of the per-pair ratios B/A.  On a shared,
 // noisy machine a ratio of neighbours is what stays put.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Prints the side-by-side ratios of one coef_bench run from its JSON output:
 each paired benchmark's counter "ratio", the median of its rounds' ratios."""
 import json

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Linux on 64-bit ARM with Debian's g++-aarch64-linux-gnu, statically
 # linked; the tests run under qemu-user.
 set(CMAKE_SYSTEM_NAME Linux)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Coefficient files on the operating system's descriptors: the writer with
 // its own output block, the reader with its input block, and what makes two
 // names one file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Coefficient text files: the one file format of XFERCOEF and TRIGLIST.
 //
 // A file is a sequence of lines, one real value per line, nothing else: no

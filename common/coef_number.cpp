@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number rule of the value-line reader: scan the number's text,
 // convert it to the nearest double, and tell an overflow from an underflow.
 

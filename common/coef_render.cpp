@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line renderer: one value as one written line of 24 bytes.
 //
 // The 15 significant digits come straight from the double's bits: one

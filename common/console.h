@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console side that both dialogues share: preparing the standard
 // streams, reading the command line, clearing the screen, reading answers,
 // and ending the program.  Only this module and the two dialogues print or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the processor offers that the programs may use, found on first use
 // (so that code run during static initialization may ask too).  On x86-64
 // it asks the processor itself; on ARM64 the answers are fixed when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Correctly rounded cosine and sine on |a| <= TRIG_MAX_ARGUMENT.
 //
 // A fast phase (trig_fast_phase.h) computes cos a and sin a as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cosines and sines of the project's own, correctly rounded: for every
 // double a with |a| <= TRIG_MAX_ARGUMENT the result is the double nearest
 // the exact cos(a) or sin(a) (for a nonzero double the exact value is never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast phase of the correctly rounded cosine and sine, and the rounding
 // test that ends it.  Internal to trig: trig.cpp compiles it with Dekker's
 // exact product, trig_fast_phase_fused.cpp with a fused multiply-add for

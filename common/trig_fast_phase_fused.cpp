@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast phase with a fused multiply-add for its one exact product,
 // compiled with the instruction enabled (-mfma on x86-64; every ARM64
 // processor has it) and called only where cpu_features() finds it.  Only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two phases of the correctly rounded cosine and sine on their own: the
 // fast phase for the tests that check it against an independent reference,
 // the slow phase for trig.cpp and its tests.

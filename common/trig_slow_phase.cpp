@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The slow phase of the correctly rounded cosine and sine: fixed-point
 // arithmetic of growing precision, carrying a bound on its own error, until
 // the rounding is decided or the precision cap is reached.  It runs for

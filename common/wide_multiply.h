@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The full 128-bit product of two 64-bit integers, for the line renderer:
 // with the compiler's unsigned __int128 where it has one, and with 32-bit
 // halves elsewhere.  Both give the same product; a test compares them.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the taps of a 63-tap windowed-sinc low-pass FIR filter, one per line.
 
 Cutoff 0.125 of the sampling rate (fs/8), Hamming window, unity gain at DC.

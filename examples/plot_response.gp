@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Magnitude response of an FIR filter from XFERCOEF's two coefficient files.
 # gnuplot -e "re='lowpass63_re.txt'; im='lowpass63_im.txt'; n=1024; out='lowpass63_response.png'" plot_response.gp
 set terminal pngcairo size 900,520 font ",11"

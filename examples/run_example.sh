@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the example from scratch: the 63-tap low-pass, its coefficient files
 # for 1024-point FFTs, and the picture of its magnitude response.  Run from
 # the project's root after building (build/bin/xfercoef).  The picture needs

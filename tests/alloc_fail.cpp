@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A preloaded shim that makes chosen allocations fail: malloc or calloc of
 // a size from COEF_FAIL_ALLOC_MIN to COEF_FAIL_ALLOC_MAX bytes returns a
 // null pointer, after COEF_FAIL_ALLOC_SKIP such requests (default 0) have

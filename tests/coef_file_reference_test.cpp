@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line renderer and the number rule against the C library: the
 // renderer against snprintf("%.14e"), the number rule against strtod applied to
 // exactly the text that a regular expression of the rule's grammar accepts.

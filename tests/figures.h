@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Figures that a test measured (how many cases it compared, the worst error
 // it saw), printed and appended to the file named by COEF_FIGURES_FILE, from
 // which the test command shows them after the run.

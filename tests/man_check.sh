@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # man_check.sh MAN_DIR
 # The manual pages render without a warning, and their DIAGNOSTICS name
 # every message that the programs write.
@@ -27,6 +28,8 @@ check() {
     done
 }
 check xfercoef.1 \
+    "Warning: the FFT size size is not a power of two; only the first n points are transformed" \
+    "usage: xfercoef [TAPFILE SIZE REAL IMAG]" \
     "Error opening file" \
     "Error: floating point number not found in file" "line n:text" \
     "Error: floating point number out of range in file" \
@@ -46,6 +49,7 @@ check xfercoef.1 \
     "Error: out of memory" \
     "Error writing standard output"
 check triglist.1 \
+    "usage: triglist [LENGTH COSINE SINE]" \
     "Error: the FFT length must be a whole number" \
     "Error: the FFT length must be from -32768 to 32767" \
     "Error: the FFT length must not be 0" \
@@ -59,5 +63,5 @@ check triglist.1 \
     "Error: out of memory" \
     "Error writing standard output"
 for page in xfercoef.1 triglist.1; do
-    check "$page" NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" DIAGNOSTICS EXAMPLES
+    check "$page" NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" DIAGNOSTICS EXAMPLES --help --version
 done

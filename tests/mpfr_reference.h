@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference for cosines and sines: GNU MPFR, which rounds correctly by
 // its own guarantee.  Tests only; never linked into the programs.
 #pragma once

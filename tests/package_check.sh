@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # package_check.sh BUILD_DIR SOURCE_DIR
 # cmake --install lays out the programs and manual pages; the Debian package
 # installs them into a scratch root, where the installed programs run a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a built program as a process, the way a user or a script would: its
 // standard input fed from a string, its standard output and error stream
 // captured whole, in a working directory of the test's own, in whatever

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transform against FFTW, an independent implementation, for every
 // length the engine serves.
 

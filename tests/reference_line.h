@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An independent rendering of a written coefficient line: the C library's
 // correctly rounded "%.14e", its exponent widened to three digits, in a
 // 22-character field, then CR LF.  Zero of either sign has no minus.  Only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An independent statement of how a tap file's bytes become lines: the text
 // is what remains after dropping each CR directly before an LF and cutting
 // at the first Ctrl-Z; lines end after an LF or at 255 characters.

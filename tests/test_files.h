@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files for the tests: a scratch directory of the test's own, and whole
 // files written and read as bytes.  Portable, so that the unit tests run
 // wherever the programs are built.

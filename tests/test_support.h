@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers that several tests share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The published hard cases of correct rounding of the cosine and sine
 // (tests/data/trig_hard_cases.txt, made by tools/make_trig_hard_cases.cpp):
 // each argument with the bits of the doubles nearest its cosine and sine.

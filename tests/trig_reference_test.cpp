@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cosines and sines against GNU MPFR, every argument that the programs
 // form and millions more over the whole domain: not one may differ.
 

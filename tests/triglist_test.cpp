@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of the built triglist: standard input in; standard output,
 // error stream, exit status and both tables compared to the byte.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TRIGLIST's written tables against the correctly rounded cosines and
 // sines of GNU MPFR, line by line.
 

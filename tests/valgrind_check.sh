@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # valgrind_check.sh XFERCOEF TRIGLIST
 # One full scripted run of each program under valgrind's memcheck; fails on
 # any memory error or definite leak.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of the built xfercoef: standard input in; standard output,
 // error stream, exit status and every file compared to the byte.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # zip_check.sh BUILD_DIR SOURCE_DIR
 # cpack makes the Windows ZIP file; unpacked, it holds both programs, the
 # README and the manual pages as HTML, and its programs run a scripted

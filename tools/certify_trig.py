@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Certifies the error bound of the fast phase of the correctly rounded
 cosine and sine (common/trig_fast_phase.h): for every table point i and
 both lanes, |y - (hi + lo)| <= TRIG_FAST_RELATIVE_ERROR * y, where y is the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the expected TRIGLIST tables for N = 64 into tests/data/.
 
 An independent rendering of the tables: positions by plain bit reversal,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes common/pow10_table.inc: the powers of ten that the line renderer
 (common/coef_render.cpp) multiplies by, 10^k for k from -295 to 338, each as
 T * 2^E with T the 128-bit integer from 2^127 to 2^128 - 1 obtained by
@@ -39,6 +40,7 @@ def check_log10_of_powers_of_two():
 def main():
     check_log10_of_powers_of_two()
     out = sys.stdout
+    out.write('// SPDX-License-Identifier: MIT\n')
     out.write('// Made by tools/make_pow10_table.py; do not edit.\n')
     out.write('// 10^k = (hi * 2^64 + lo + d) * 2^exponent with 0 <= d < 1, for\n')
     out.write('// k = POW10_K_MIN .. POW10_K_MAX; 2^127 <= hi * 2^64 + lo < 2^128.\n')

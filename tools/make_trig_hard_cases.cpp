@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes tests/data/trig_hard_cases.txt: the hard cases of correct rounding
 // of the published searches, each argument with the bits of the doubles
 // nearest its cosine and its sine, from GNU MPFR.  The cross builds, which

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes common/trig_table.inc: the constants, the polynomial coefficients
 and the table of the correctly rounded cosine and sine
 (common/trig_fast_phase.h), with the facts about them that its error bound
@@ -165,6 +166,7 @@ def main():
     r_min, k_min, x_min = smallest_reduced_argument()
 
     out = sys.stdout
+    out.write('// SPDX-License-Identifier: MIT\n')
     out.write('// Made by tools/make_trig_table.py; do not edit.\n')
     out.write('//\n')
     out.write('// pi/2 = TRIG_HALF_PI_1 + TRIG_HALF_PI_2 + TRIG_HALF_PI_3 + d, |d| < 2^%.2f;\n'

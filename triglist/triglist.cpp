@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TRIGLIST: writes the Cosine table and the Sine table of QUADBFLY.ASM for
 // an FFT length that the user answers.  The banner's statements about valid
 // lengths are shown, not enforced: every length but 0 in the count range is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twiddle_tables.h"
 
 #include "trig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The twiddle tables of QUADBFLY.ASM, the radix-4 FFT of the TESSARO-7.
 //
 // For an FFT length N there are nq = N/4 butterfly positions.  Position j,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "radix2_fft.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The radix-2 transform engine: an in-place, unscaled, forward complex FFT
 // of 2^m samples by decimation in frequency, then a bit-reversal reordering,
 // so that the results come out in natural order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two passes over XFERCOEF's tap file: one value per line, every line a
 // number within the range of doubles.  The file is read twice rather than
 // held in memory: the counting pass finds and checks the tap count before

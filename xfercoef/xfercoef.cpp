@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XFERCOEF: turns the taps of an FIR filter into the transfer-function
 // coefficients of BLKCONV.ASM.  It asks for the tap file, the FFT size and
 // two output names, zero-pads the taps to the FFT size, transforms them in

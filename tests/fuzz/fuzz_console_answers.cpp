@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary standard input through the answer readers, in the order of each
 // dialogue: xfercoef asks for a word, a number and two words; triglist for a
 // number and two words.  The first byte picks the dialogue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary doubles through the line renderer.
 //
 // Invariants: exactly 22 characters and CR LF; finite values give the field

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a tap file, through coef_read_line and coef_parse_line.
 //
 // Invariants: every line holds at most 255 characters; the lines, put

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary doubles of the domain through the correctly rounded cosine and
 // sine, against GNU MPFR: every value must be the nearest double, from
 // either product of the fast phase and from the slow phase alone.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # run_fuzzer.sh TARGET SECONDS WORK_CORPUS SEED_CORPUS
 # Runs one libFuzzer target for a bounded time; fails on any crash, leak or
 # sanitizer report.  New inputs go to WORK_CORPUS, never to the seeds.
