@@ -2,20 +2,27 @@
 # SPDX-License-Identifier: MIT
 # package_check.sh BUILD_DIR SOURCE_DIR
 # cmake --install lays out the programs and manual pages; the Debian package
-# installs them into a scratch root, where the installed programs run a
-# scripted session.
+# is clean under lintian (no error, no warning) and installs them into a
+# scratch root, where the installed programs run a scripted session.
 set -euo pipefail
 build=$1 source=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for file in bin/xfercoef bin/triglist share/man/man1/xfercoef.1 share/man/man1/triglist.1; do
+for file in bin/xfercoef bin/triglist share/man/man1/xfercoef.1.gz share/man/man1/triglist.1.gz \
+    share/doc/coeftools/copyright share/doc/coeftools/changelog.gz; do
     [ -e "$scratch/prefix/$file" ] || { echo "cmake --install left out $file"; exit 1; }
 done
 
 (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/*.deb)
+# Lintian, as root too (it only warns that it should not be).
+lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2)
+# The changelog's latest entry is this version.
+version=$(dpkg-deb --field "$deb" Version)
+head -n 1 "$source/packaging/changelog" | grep -q "^coeftools ($version) " ||
+    { echo "packaging/changelog does not begin with version $version"; exit 1; }
 # The programs need nothing but the C library: the C++ runtime is linked in
 # (unless the build was told otherwise, when its libraries may appear too).
 depends=$(dpkg-deb --field "$deb" Depends)
@@ -30,7 +37,7 @@ for dependency in $(echo "$depends" | tr ',' '\n' | sed 's/(.*//; s/[[:space:]]/
 done
 echo "Depends: $depends"
 dpkg-deb -x "$deb" "$scratch/root"
-for file in usr/bin/xfercoef usr/bin/triglist usr/share/man/man1/xfercoef.1 usr/share/man/man1/triglist.1; do
+for file in usr/bin/xfercoef usr/bin/triglist usr/share/man/man1/xfercoef.1.gz usr/share/man/man1/triglist.1.gz; do
     [ -e "$scratch/root/$file" ] || { echo "the package left out $file"; exit 1; }
 done
 
@@ -39,7 +46,7 @@ printf '1.0\n2.0\n3.0\n' >taps.txt
 printf 'taps.txt 4 re.txt im.txt\n' | root/usr/bin/xfercoef >/dev/null
 printf ' 6.00000000000000e+000\r\n-2.00000000000000e+000\r\n 2.00000000000000e+000\r\n-2.00000000000000e+000\r\n' >want.txt
 cmp re.txt want.txt
-printf '64 cos64 sin64\n' | root/usr/bin/triglist >/dev/null
+root/usr/bin/triglist 64 cos64 sin64
 cmp cos64 "$source/tests/data/cos64.txt"
 cmp sin64 "$source/tests/data/sin64.txt"
 echo "package $(basename "$deb") installs and runs"

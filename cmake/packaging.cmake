@@ -1,0 +1,84 @@
+# SPDX-License-Identifier: MIT
+# The packages: a Debian package of both programs (cpack -G DEB), clean
+# under lintian, and a ZIP file for Windows (cpack -G ZIP in the Windows
+# build).  Both carry stripped programs and the licence.
+
+set(COEF_PACKAGE_MAINTAINER "coeftools maintainers <coeftools@example.org>"
+    CACHE STRING "The Debian package's maintainer: whoever packages it")
+set(CPACK_PACKAGE_NAME coeftools)
+set(CPACK_PACKAGE_CONTACT "${COEF_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "coefficient tables for the DSP programs BLKCONV.ASM and QUADBFLY.ASM")
+set(CPACK_STRIP_FILES ON)
+
+# The licence's text, from the one LICENSE file.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence_text)
+
+if(WIN32)
+  # The programs, the manual pages as HTML (made by mandoc), the licence and
+  # a README for Windows users side by side in one folder; text files with
+  # CR LF, as Notepad wants them.
+  if(MANDOC)
+    foreach(page xfercoef triglist)
+      add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${page}.html
+                         COMMAND ${MANDOC} -Thtml ${PROJECT_SOURCE_DIR}/man/${page}.1 > ${CMAKE_BINARY_DIR}/${page}.html
+                         DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 VERBATIM)
+      list(APPEND manual_pages ${CMAKE_BINARY_DIR}/${page}.html)
+    endforeach()
+    add_custom_target(manual_pages_html ALL DEPENDS ${manual_pages})
+  endif()
+  file(READ ${PROJECT_SOURCE_DIR}/packaging/README-windows.txt readme_text)
+  foreach(text licence_text readme_text)
+    string(REPLACE "\n" "\r\n" ${text} "${${text}}")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/LICENSE.txt "${licence_text}")
+  file(WRITE ${CMAKE_BINARY_DIR}/README.txt "${readme_text}")
+  install(TARGETS xfercoef triglist RUNTIME DESTINATION .)
+  install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt ${CMAKE_BINARY_DIR}/README.txt ${manual_pages} DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME coeftools-${PROJECT_VERSION}-win64)
+else()
+  include(GNUInstallDirs)
+  install(TARGETS xfercoef triglist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The manual pages and the changelog compressed as Debian wants them: gzip
+  # -9 without a name or a time stamp, so that the package is reproducible.
+  set(doc_dir ${CMAKE_BINARY_DIR}/package-doc)
+  file(MAKE_DIRECTORY ${doc_dir})
+  foreach(source man/xfercoef.1 man/triglist.1 packaging/changelog)
+    get_filename_component(name ${source} NAME)
+    add_custom_command(OUTPUT ${doc_dir}/${name}.gz
+                       COMMAND gzip -9n < ${PROJECT_SOURCE_DIR}/${source} > ${doc_dir}/${name}.gz
+                       DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
+    list(APPEND compressed ${doc_dir}/${name}.gz)
+  endforeach()
+  add_custom_target(package_documents ALL DEPENDS ${compressed})
+  install(FILES ${doc_dir}/xfercoef.1.gz ${doc_dir}/triglist.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The copyright file in Debian's machine-readable format.
+  string(REGEX REPLACE "\n\n" "\n.\n" licence_body "${licence_text}")
+  string(REGEX REPLACE "\n" "\n " licence_body "${licence_body}")
+  string(REGEX REPLACE " $" "" licence_body "${licence_body}")
+  file(WRITE ${doc_dir}/copyright
+       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+       "Upstream-Name: coeftools\n"
+       "\n"
+       "Files: *\n"
+       "Copyright: 2026 the coeftools authors\n"
+       "License: Expat\n"
+       " ${licence_body}")
+  install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_PACKAGE_SECTION science)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  # The synopsis is the summary above; this is the long description.
+  string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+         "xfercoef turns the taps of an FIR filter into the transfer-function\n"
+         "coefficients that BLKCONV.ASM needs for block convolution with FFTs: it\n"
+         "pads the taps with zeros, transforms them with a forward radix-2 FFT and\n"
+         "writes the real and the imaginary parts to two files.  triglist writes the\n"
+         "cosine and sine tables of the radix-4 FFT program QUADBFLY.ASM.\n"
+         "Both answer a short dialogue or take the answers as arguments, and write\n"
+         "plain text files in one fixed format, the same bytes on every platform.")
+endif()
+include(CPack)
