@@ -53,8 +53,8 @@ void BM_twiddle_tables_vs_its_parts(benchmark::State& state)
                 coef_write_value(cosine_table, v);
         },
         [&] { write_twiddle_tables(N, TRIG_PI, cosine_table, sine_table); });
-    coef_close(cosine_table);
-    coef_close(sine_table);
+    coef_close_writer(cosine_table);
+    coef_close_writer(sine_table);
 }
 BENCHMARK(BM_twiddle_tables_vs_its_parts)->Iterations(300);
 

@@ -82,7 +82,7 @@ void BM_value_line_writer_to_file(benchmark::State& state)
     for (auto _ : state)
         for (double v : values)
             coef_write_value(writer, v);
-    coef_close(writer);
+    coef_close_writer(writer);
     state.SetItemsProcessed(state.iterations() * values.size());
 }
 BENCHMARK(BM_value_line_writer_to_file);

@@ -273,7 +273,7 @@ static bool close_at_exit_registered = false;
 static void close_open_writers()
 {
     while (open_writers != nullptr)
-        coef_close(open_writers);
+        coef_close_writer(open_writers);
 }
 
 static void write_block(CoefWriter* writer)
@@ -343,7 +343,7 @@ bool coef_write_value(CoefWriter* writer, double value)
     return !writer->failed;
 }
 
-bool coef_close(CoefWriter* writer)
+bool coef_close_writer(CoefWriter* writer)
 {
     write_block(writer);
     bool closed = os_close(writer->fd);

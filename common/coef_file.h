@@ -86,12 +86,12 @@ CoefOpenResult coef_create(const char* name, const CoefFileId* keep, int keep_co
 
 // The value-line writer: appends the line of one value.  A writer remembers
 // its first refused write and writes nothing after it; the result is false
-// from then on, and coef_close reports it too.
+// from then on, and coef_close_writer reports it too.
 bool coef_write_value(CoefWriter* writer, double value);
 
 // Writes out what is held, closes the file and frees the handle.  Returns
 // false when any write or the closing failed; the handle is gone either way.
-bool coef_close(CoefWriter* writer);
+bool coef_close_writer(CoefWriter* writer);
 
 CoefFileId coef_writer_file(const CoefWriter* writer);
 

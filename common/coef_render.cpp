@@ -3,7 +3,7 @@
 //
 // The 15 significant digits come straight from the double's bits: one
 // 64x128-bit product with a power of ten from a table.  Where that product
-// cannot decide the rounding (a value within about 2^-76 of a unit of the
+// cannot decide the rounding (a value within 2^-73 of a unit of the
 // 15th digit of a half, exact halves among them), the exact conversion of
 // the C++ library decides instead.
 

@@ -183,7 +183,7 @@ void console_fail(const char* format, ...)
     std::exit(1);
 }
 
-void console_fail_on_output(const char* message)
+void console_fail_to_stdout(const char* message)
 {
     std::fputs(message, stdout);
     std::exit(1);
@@ -192,6 +192,11 @@ void console_fail_on_output(const char* message)
 void console_fail_out_of_memory()
 {
     console_fail("Error: out of memory\n");
+}
+
+void console_fail_internal_check(const char* what)
+{
+    console_fail("Error: internal check failed: %s\n", what);
 }
 
 int console_finish()

@@ -66,12 +66,18 @@ void console_clear_screen();
 // 1.  Every coefficient file still open is written out and closed.
 [[noreturn]] void console_fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The same, with the message on standard output: the place of the messages
+// Writes the message to standard output and ends the program as
+// console_fail does: the place of the messages
 // about failed allocations of the data and W arrays.
-[[noreturn]] void console_fail_on_output(const char* message);
+[[noreturn]] void console_fail_to_stdout(const char* message);
 
 // "Error: out of memory\n", for every other allocation that fails.
 [[noreturn]] void console_fail_out_of_memory();
+
+// "Error: internal check failed: WHAT\n": a computation refused an argument
+// outside its range, which the dialogue should never have handed it (a
+// fault of the program, not of its input).
+[[noreturn]] void console_fail_internal_check(const char* what);
 
 // The last step of a run that succeeded: standard output is written out,
 // and when any of it could not be written (a full disk, /dev/full) the

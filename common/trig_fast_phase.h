@@ -258,7 +258,7 @@ __attribute__((always_inline)) static inline unsigned trig_fast_phase_unsigned(d
 // monotonic, both sums rounding to the same double make it RN(y).
 static constexpr double TRIG_ROUNDING_MARGIN = TRIG_FAST_RELATIVE_ERROR * (1.0 + 0x1p-30);
 
-// The same test on both lanes at once: which of them it settles.
+// The rounding test on both lanes at once: which of them it settles.
 static inline TrigLaneMask trig_rounds_settled(TrigLanes hi, TrigLanes lo, TrigLanes* result)
 {
     TrigLaneMask hi_bits;

@@ -369,6 +369,9 @@ TrigSlowResult trig_slow_phase(double a, bool sine, int first_limbs, int max_lim
     double x = __builtin_fabs(a);
     std::uint32_t stack_storage[SLOW_NUMBERS * (SLOW_STACK_LIMBS + 1) + 2 * SLOW_STACK_LIMBS + 2];
     TrigSlowResult outcome = {false, __builtin_nan(""), first_limbs};
+    // Fewer limbs than 4 would leave its error bounds no room: refused.
+    if (first_limbs < 4)
+        return outcome;
     for (int n = first_limbs; n <= max_limbs; n *= 2) {
         outcome.limbs = n;
         std::uint32_t* storage = stack_storage;

@@ -18,15 +18,9 @@
 #include "coef_file.h"
 #include "figures.h"
 #include "reference_line.h"
+#include "test_support.h"
 
 namespace {
-
-double from_bits(std::uint64_t bits)
-{
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 std::uint64_t to_bits(double value)
 {
@@ -74,12 +68,12 @@ std::vector<double> writer_values_broad()
     std::vector<double> values = {0.0, -0.0, DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN, 0x1p-1074, -0x1p-1074,
                                   0x0.fffffffffffffp-1022, 0x1.fffffffffffffp-1};
     // Every binade equally often.
-    while (values.size() < 3000000) {
+    while (values.size() < static_cast<size_t>(sweep(3000000))) {
         double v = from_bits(random());
         if (std::isfinite(v))
             values.push_back(v);
     }
-    for (int i = 0; i < 500000; ++i)
+    for (long i = 0; i < sweep(500000); ++i)
         values.push_back(from_bits(random() & 0x800fffffffffffffULL));
     for (int e = -324; e <= 308; ++e) {
         // Powers of ten: the lower limit of each decimal exponent.
@@ -91,13 +85,13 @@ std::vector<double> writer_values_broad()
     // Nines with random digits after the 15th.
     std::uniform_int_distribution<int> exponent(-300, 300);
     char mantissa[32];
-    for (int i = 0; i < 500000; ++i) {
+    for (long i = 0; i < sweep(500000); ++i) {
         std::snprintf(mantissa, sizeof mantissa, "9.99999999999999%s", random_digits(random, 4).c_str());
         values.push_back(from_decimal(mantissa, exponent(random)));
     }
     // Exact halves at the 15th digit, which go to even: D + 0.5 with 15
     // digits before the point, and 16-digit integers ending in 5.
-    for (int i = 0; i < 500000; ++i) {
+    for (long i = 0; i < sweep(500000); ++i) {
         double d = 100000000000000.0 + static_cast<double>(random() % 900000000000000ULL);
         values.push_back(d + 0.5);
         values.push_back(-(d * 10.0 + 5.0));
@@ -114,7 +108,7 @@ std::vector<double> writer_values_near_halves()
     std::uniform_int_distribution<int> exponent(-323, 308);
     std::vector<double> values;
     char mantissa[32];
-    while (values.size() < 5200000) {
+    while (values.size() < static_cast<size_t>(sweep(5200000))) {
         std::string digits = random_digits(random, 15);
         std::snprintf(mantissa, sizeof mantissa, "%c.%s5", static_cast<char>('1' + random() % 9), digits.c_str() + 1);
         double v = from_decimal(mantissa, exponent(random));
@@ -147,14 +141,14 @@ void expect_renderings_match(const char* what, const std::vector<double>& values
 TEST(CoefRenderLineReference, MatchesTheCLibraryOnEveryBinadeAndEdge)
 {
     std::vector<double> values = writer_values_broad();
-    ASSERT_GE(values.size(), 5000000u);
+    ASSERT_GE(values.size(), static_cast<size_t>(sweep(5000000)));
     expect_renderings_match("every binade, subnormals, decimal limits, nines, exact halves", values);
 }
 
 TEST(CoefRenderLineReference, MatchesTheCLibraryNearHalvesOfTheFifteenthDigit)
 {
     std::vector<double> values = writer_values_near_halves();
-    ASSERT_GE(values.size(), 5000000u);
+    ASSERT_GE(values.size(), static_cast<size_t>(sweep(5000000)));
     expect_renderings_match("a 5 in the 16th digit and zeros after it", values);
 }
 
@@ -218,10 +212,10 @@ TEST(CoefParseLineReference, MatchesStrtodOnTheAcceptedTextForAMillionLines)
     ASSERT_EQ(regcomp(&blank, "^[\t\n\v\f\r ]*$", REG_EXTENDED | REG_NOSUB), 0);
 
     std::mt19937_64 random(1091);
-    const int LINES = 1000000;
+    const long LINES = sweep(1000000);
     size_t numbers = 0;
     size_t mismatches = 0;
-    for (int i = 0; i < LINES; ++i) {
+    for (long i = 0; i < LINES; ++i) {
         std::string line = random_line(random);
         regmatch_t match[2];
         int want_result;
@@ -246,7 +240,7 @@ TEST(CoefParseLineReference, MatchesStrtodOnTheAcceptedTextForAMillionLines)
     regfree(&blank);
     EXPECT_EQ(mismatches, 0u);
     EXPECT_GT(numbers, LINES / 2u);
-    figures_record("number rule: %d lines parsed (%zu of them numbers), %zu differ from strtod", LINES, numbers,
+    figures_record("number rule: %ld lines parsed (%zu of them numbers), %zu differ from strtod", LINES, numbers,
                    mismatches);
 }
 

@@ -107,7 +107,7 @@ TEST(CoefWriteValue, FileHoldsTwentyFourBytesPerValue)
     ASSERT_NE(writer, nullptr);
     EXPECT_TRUE(coef_write_value(writer, 1.0));
     EXPECT_TRUE(coef_write_value(writer, -0.5));
-    EXPECT_TRUE(coef_close(writer));
+    EXPECT_TRUE(coef_close_writer(writer));
     EXPECT_EQ(file_read(dir / "out.txt"), " 1.00000000000000e+000\r\n-5.00000000000000e-001\r\n");
 }
 
@@ -117,7 +117,7 @@ TEST(CoefCreate, EmptiesAnExistingFileAndFailsWithoutADirectory)
     file_write(dir / "old.txt", "old content that is longer than one line\n");
     CoefWriter* writer = create(dir / "old.txt");
     ASSERT_NE(writer, nullptr);
-    EXPECT_TRUE(coef_close(writer));
+    EXPECT_TRUE(coef_close_writer(writer));
     EXPECT_EQ(file_read(dir / "old.txt"), "");
 
     CoefWriter* writer_in_nowhere = nullptr;
@@ -138,7 +138,7 @@ TEST(CoefWriteValue, WritesLinesThatStraddleItsBlocks)
         coef_render_line(value, line);
         want.append(line, COEF_LINE_BYTES);
     }
-    EXPECT_TRUE(coef_close(writer));
+    EXPECT_TRUE(coef_close_writer(writer));
     EXPECT_EQ(file_read(dir / "out.txt"), want);
 }
 
@@ -146,11 +146,11 @@ TEST(CoefWriteValue, WritesLinesThatStraddleItsBlocks)
 TEST(CoefClose, ReportsADeviceThatRefusesData)
 {
     // The refusal shows when the block is written: at once for a full
-    // block, at coef_close for the rest; every later write reports it.
+    // block, at coef_close_writer for the rest; every later write reports it.
     CoefWriter* writer = create("/dev/full");
     ASSERT_NE(writer, nullptr);
     EXPECT_TRUE(coef_write_value(writer, 1.0));
-    EXPECT_FALSE(coef_close(writer));
+    EXPECT_FALSE(coef_close_writer(writer));
 
     writer = create("/dev/full");
     ASSERT_NE(writer, nullptr);
@@ -159,7 +159,7 @@ TEST(CoefClose, ReportsADeviceThatRefusesData)
         refused = !coef_write_value(writer, 1.0);
     EXPECT_TRUE(refused);
     EXPECT_FALSE(coef_write_value(writer, 2.0));
-    EXPECT_FALSE(coef_close(writer));
+    EXPECT_FALSE(coef_close_writer(writer));
 }
 
 TEST(CoefCreate, LeavesTheKeptFilesUntouchedUnderAnyName)
@@ -194,14 +194,14 @@ TEST(CoefCreate, LeavesTheKeptFilesUntouchedUnderAnyName)
     EXPECT_EQ(file_read(dir / "taps.txt"), "1\n");
     coef_close_reader(reader);
     EXPECT_TRUE(coef_write_value(other, 2.0));
-    EXPECT_TRUE(coef_close(other));
+    EXPECT_TRUE(coef_close_writer(other));
     EXPECT_EQ(file_read(dir / "other.txt"), " 2.00000000000000e+000\r\n");
 
     // A third file is emptied; a character device is exempt from every rule.
     file_write(dir / "third.txt", "old\n");
     CoefWriter* third = nullptr;
     ASSERT_EQ(coef_create((dir / "third.txt").c_str(), kept, 2, &third, nullptr), COEF_OPENED);
-    EXPECT_TRUE(coef_close(third));
+    EXPECT_TRUE(coef_close_writer(third));
     EXPECT_EQ(file_read(dir / "third.txt"), "");
     CoefWriter* null_device = create("/dev/null");
     ASSERT_NE(null_device, nullptr);
@@ -209,8 +209,8 @@ TEST(CoefCreate, LeavesTheKeptFilesUntouchedUnderAnyName)
     EXPECT_EQ(null_id.kind, COEF_FILE_EXEMPT);
     CoefWriter* second_null = nullptr;
     EXPECT_EQ(coef_create("/dev/null", &null_id, 1, &second_null, nullptr), COEF_OPENED);
-    EXPECT_TRUE(coef_close(second_null));
-    EXPECT_TRUE(coef_close(null_device));
+    EXPECT_TRUE(coef_close_writer(second_null));
+    EXPECT_TRUE(coef_close_writer(null_device));
 }
 
 TEST(CoefCreate, RefusesWhatItCannotTellApartAndEmptiesNothing)
@@ -227,7 +227,7 @@ TEST(CoefCreate, RefusesWhatItCannotTellApartAndEmptiesNothing)
     EXPECT_EQ(file_read(dir / "new.txt"), "");
     // A device is exempt even then.
     EXPECT_EQ(coef_create("/dev/null", &unknown, 1, &writer, nullptr), COEF_OPENED);
-    EXPECT_TRUE(coef_close(writer));
+    EXPECT_TRUE(coef_close_writer(writer));
 }
 #endif
 

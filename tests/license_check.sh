@@ -10,7 +10,7 @@ grep -q '^Copyright (c) 2026 the coeftools authors$' LICENSE || { echo "LICENSE 
 missing=0
 while IFS= read -r file; do
     case "$file" in
-    tests/data/* | tests/fuzz/corpus/* | examples/*.txt | examples/*.png | *.json | *.md | .git* | LICENSE) continue ;;
+    tests/data/* | tests/fuzz/corpus/* | examples/*.txt | examples/*.png | packaging/*.txt | packaging/changelog | *.json | *.md | .git* | LICENSE) continue ;;
     esac
     if ! head -n 3 "$file" | grep -q 'SPDX-License-Identifier: MIT'; then
         echo "no SPDX-License-Identifier line: $file"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "program_run.h"
 
+#include "coef_file.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -171,6 +173,17 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
         // The command: the emulator or strace when there is one, the
         // program, its arguments.
         std::vector<std::string> command;
+        if (!conditions.failing_sizes.empty()) {
+#ifdef ALLOC_FAIL_PATH
+            const std::string& sizes = conditions.failing_sizes;
+            setenv("LD_PRELOAD", ALLOC_FAIL_PATH, 1);
+            setenv("COEF_FAIL_ALLOC_MIN", sizes.substr(0, sizes.find('-')).c_str(), 1);
+            setenv("COEF_FAIL_ALLOC_MAX", sizes.substr(sizes.find('-') + 1).c_str(), 1);
+            setenv("COEF_FAIL_ALLOC_SKIP", std::to_string(conditions.failing_after).c_str(), 1);
+#else
+            _exit(125);  // no shim in this build: the row must fail, not pass
+#endif
+        }
         if (!conditions.inject.empty()) {
             // A sanitized build's leak check cannot run under ptrace.
             std::string options = environment("ASAN_OPTIONS");
@@ -393,6 +406,14 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
     }
     for (const std::string& name : c.absent)
         EXPECT_FALSE(file_exists(dir / name)) << name;
+    for (const ExpectedLines& f : c.lines) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(file_exists(dir / f.name));
+        std::string bytes = file_read(dir / f.name);
+        ASSERT_EQ(bytes.size(), COEF_LINE_BYTES * f.total);
+        for (const auto& [index, line] : f.lines)
+            EXPECT_EQ(bytes.substr(COEF_LINE_BYTES * index, COEF_LINE_BYTES), line) << "line " << index;
+    }
 }
 
 void expect_native_bytes(const std::string& native_path, const std::string& path, const std::vector<GivenFile>& given,

@@ -52,6 +52,8 @@ struct RunConditions {
     long long memory_limit = 0;      // when given, the program's address space is limited to it (bytes)
     long long file_size_limit = 0;   // when given, no file may grow beyond it (bytes)
     std::string inject = {};         // when given, strace makes these system calls fail: an inject= argument
+    std::string failing_sizes = {};  // when given, "MIN-MAX": allocations of these sizes fail (a preloaded shim)...
+    int failing_after = 0;           // ...after this many of them have been served
     bool hide_dev_null = false;      // /dev/null cannot be opened: an empty /dev in a mount namespace of its own
     bool native = false;             // runs a native program, without the platform's emulator
 };
@@ -92,6 +94,15 @@ struct GivenFile {
     GivenKind kind = GIVEN_FILE;
 };
 
+// Chosen lines of a coefficient file after the run, for files too long to
+// write out: the file holds total lines of 24 bytes, and each listed line
+// (counted from 0) holds its bytes.
+struct ExpectedLines {
+    std::string name;
+    size_t total;
+    std::vector<std::pair<size_t, std::string>> lines;
+};
+
 struct EndToEndCase {
     const char* name;
     std::vector<GivenFile> given;     // files before the run
@@ -103,6 +114,7 @@ struct EndToEndCase {
     std::vector<std::string> absent;  // files that must not exist after it
     RunConditions conditions = {};
     Platforms runs_on = ALL_PLATFORMS;
+    std::vector<ExpectedLines> lines = {};  // chosen lines of files after it
 };
 
 // Runs the program on the case and reports every difference as a test

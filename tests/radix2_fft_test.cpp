@@ -151,6 +151,22 @@ TEST_F(Radix2Fft, KeepsTheWArrayForOneStageCountAndRebuildsForAnother)
     EXPECT_EQ(radix2_fft_cache().w_count, 0);
 }
 
+TEST_F(Radix2Fft, RefusesAStageCountOutsideItsRange)
+{
+    // In every build: a wrong stage count would transform past the array.
+    std::vector<ComplexSample> data(4, ComplexSample{1, 0});
+    ASSERT_EQ(radix2_fft(data.data(), 2), RADIX2_DONE);
+    std::vector<ComplexSample> kept = data;
+    long builds = radix2_fft_cache().builds;
+    for (int m : {-1, RADIX2_MAX_STAGE_COUNT + 1, 31}) {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(radix2_fft(data.data(), m), RADIX2_BAD_STAGE_COUNT);
+        expect_exact(data, kept);
+        EXPECT_EQ(radix2_fft_cache().stage_count, 2);
+        EXPECT_EQ(radix2_fft_cache().builds, builds);
+    }
+}
+
 TEST_F(Radix2Fft, TouchesNothingBeyondItsPoints)
 {
     const ComplexSample GUARD = {-123.25, std::nan("7")};

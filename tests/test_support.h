@@ -6,6 +6,19 @@
 #include <cstdint>
 #include <cstring>
 
+// The size of a large sweep: in full in the optimized build; under the
+// sanitizers, where the full sweep finds nothing that its first hundredth
+// does not (every branch is reached by then, and the values are those of
+// the optimized build), that hundredth.
+constexpr long sweep(long full)
+{
+#ifdef COEF_SANITIZE
+    return full / 100;
+#else
+    return full;
+#endif
+}
+
 // j with its low bits reversed: the positions of a power-of-two count, and
 // the order of a radix-2 transform's results before reordering.
 inline int bit_reversed(int j, int bits)

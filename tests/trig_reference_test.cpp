@@ -114,7 +114,7 @@ TEST(TrigReference, FiveMillionUniformArguments)
 {
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> uniform(-TRIG_MAX_ARGUMENT, TRIG_MAX_ARGUMENT);
-    std::vector<double> arguments(5000000);
+    std::vector<double> arguments(static_cast<size_t>(sweep(5000000)));
     for (double& a : arguments)
         a = uniform(random);
     check("uniform on [-4.8, 4.8]", arguments);
@@ -125,8 +125,7 @@ TEST(TrigReference, FiveMillionArgumentsUniformInTheExponent)
     // Every binade from 2^-1074 up to the domain's edge equally often.
     std::mt19937_64 random(12);
     std::vector<double> arguments;
-    arguments.reserve(5000000);
-    while (arguments.size() < 5000000) {
+    while (arguments.size() < static_cast<size_t>(sweep(5000000))) {
         std::uint64_t exponent = random() % (1023 + 3);  // biased exponents 0 .. 1025
         double a = from_bits((exponent << 52) | (random() & ((std::uint64_t{1} << 52) - 1)) |
                              (random() & (std::uint64_t{1} << 63)));
@@ -217,7 +216,7 @@ TEST(TrigReference, FastPhaseKeepsItsErrorBound)
     mpfr_t x, exact, approximation;
     mpfr_inits2(256, x, exact, approximation, static_cast<mpfr_ptr>(nullptr));
     double worst = 0.0;
-    for (int i = 0; i < 200000; ++i) {
+    for (long i = 0; i < sweep(200000); ++i) {
         double a = i % 2 == 0 ? uniform(random) : std::ldexp(uniform(random), -static_cast<int>(random() % 25));
         if (i % 3 == 0)
             a = -a;
@@ -245,8 +244,8 @@ TEST(TrigReference, FastPhaseKeepsItsErrorBound)
         }
     }
     mpfr_clears(x, exact, approximation, static_cast<mpfr_ptr>(nullptr));
-    figures_record("cos and sin fast phase: worst relative error 2^%.2f on 400000 values (bound 2^-67)",
-                   std::log2(worst));
+    figures_record("cos and sin fast phase: worst relative error 2^%.2f on %ld values (bound 2^-67)",
+                   std::log2(worst), 2 * sweep(200000));
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ TEST(Triglist, WritesBothTables)
         {"the smallest count", {}, "-32768 c s\n", ASKED + THINKING + DONE, "", 0, {{"c", ""}}, {}},
         {"length 1024 thinks", {}, "1024 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}},
         {"length 1025 thinks hard", {}, "1025 c s\n", ASKED + THINKING_HARD + DONE, "", 0, {}, {}},
-        {"/dev/null as both tables", {}, "64 /dev/null /dev/null\n", ASKED + THINKING + DONE, "", 0, {}, {}},
+        {"/dev/null as both tables", {}, "64 /dev/null /dev/null\n", ASKED + THINKING + DONE, "", 0, {}, {}, {},
+         LINUX_ONLY},
         {"NUL as both tables", {}, "64 NUL NUL\n", ASKED + THINKING + DONE, "", 0, {}, {}, {}, WINDOWS_ONLY},
         {"a drive letter and the \\\\?\\ prefix", SUB, "64 %WINDIR%\\sub\\cos64 \\\\?\\%WINDIR%\\sub\\sin64\n",
          ASKED + THINKING + DONE, "", 0, {{"sub/cos64", cos64}, {"sub/sin64", sin64}}, {}, {}, WINDOWS_ONLY},
@@ -100,35 +101,23 @@ TEST(Triglist, WritesBothTables)
 
 TEST(Triglist, ComputesLengthsTheBannerCallsInvalid)
 {
-    struct Case {
-        int length;
-        size_t lines;
-        const std::string& message;
-    };
+    // Position 0 comes first in every table: three cosines of 1, three
+    // sines of 0.
+    const std::string ONE = " 1.00000000000000e+000\r\n";
+    const std::string ZERO = " 0.00000000000000e+000\r\n";
+    const std::vector<std::pair<size_t, std::string>> ones = {{0, ONE}, {1, ONE}, {2, ONE}};
+    const std::vector<std::pair<size_t, std::string>> zeros = {{0, ZERO}, {1, ZERO}, {2, ZERO}};
+    auto tables = [&](size_t lines) { return std::vector<ExpectedLines>{{"c", lines, ones}, {"s", lines, zeros}}; };
     const Case cases[] = {
-        {66, 48, THINKING},
-        {100, 75, THINKING},
-        {16384, 3 * 4096, THINKING_HARD},
-        {32767, 3 * 8191, THINKING_HARD},
+        {"length 66", {}, "66 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}, {}, ALL_PLATFORMS, tables(48)},
+        {"length 100", {}, "100 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}, {}, ALL_PLATFORMS, tables(75)},
+        {"length 16384", {}, "16384 c s\n", ASKED + THINKING_HARD + DONE, "", 0, {}, {}, {}, ALL_PLATFORMS,
+         tables(3 * 4096)},
+        {"length 32767", {}, "32767 c s\n", ASKED + THINKING_HARD + DONE, "", 0, {}, {}, {}, ALL_PLATFORMS,
+         tables(3 * 8191)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.length);
-        EndToEndRecord record("length " + std::to_string(c.length));
-        ScratchDir dir;
-        ProgramResult result = program_run(program(), dir.path, std::to_string(c.length) + " c s\n");
-        EXPECT_EQ(result.out, ASKED + c.message + DONE);
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.status, 0);
-        std::string cosines = file_read(dir / "c");
-        std::string sines = file_read(dir / "s");
-        EXPECT_EQ(cosines.size(), 24 * c.lines);
-        EXPECT_EQ(sines.size(), 24 * c.lines);
-        // Position 0 comes first in every table.
-        EXPECT_EQ(cosines.substr(0, 72),
-                  " 1.00000000000000e+000\r\n 1.00000000000000e+000\r\n 1.00000000000000e+000\r\n");
-        EXPECT_EQ(sines.substr(0, 72),
-                  " 0.00000000000000e+000\r\n 0.00000000000000e+000\r\n 0.00000000000000e+000\r\n");
-    }
+    for (const Case& c : cases)
+        run_case(c);
 }
 
 TEST(Triglist, EndsWithAMessageAndStatusOne)
@@ -158,12 +147,18 @@ TEST(Triglist, EndsWithAMessageAndStatusOne)
         // The Sine table is still open when the program ends: it is written
         // out whole.
         {"Cosine table on a full device", {}, "64 /dev/full s\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
-         {{"s", expected_table("sin64.txt")}}, {}},
+         {{"s", expected_table("sin64.txt")}}, {}, {}, LINUX_ONLY},
         {"Sine table on a full device", {}, "64 c /dev/full\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
-         {{"c", expected_table("cos64.txt")}}, {}},
+         {{"c", expected_table("cos64.txt")}}, {}, {}, LINUX_ONLY},
         // Nobody may write this file, root neither.
         {"Cosine table that cannot be written", {}, "64 /sys/devices/system/cpu/online s\n", START + COSINE_PROMPT,
-         "Error opening /sys/devices/system/cpu/online\n", 1, {}, {"s"}},
+         "Error opening /sys/devices/system/cpu/online\n", 1, {}, {"s"}, {}, LINUX_ONLY},
+        // Windows's own: a name that Windows forbids, a drive that does not
+        // exist.
+        {"a Sine table's name with a wildcard", {}, "64 c s?\n", ASKED, "Error opening s?\n", 1, {{"c", ""}}, {}, {},
+         WINDOWS_ONLY},
+        {"a Cosine table on a missing drive", {}, "64 Q:\\c s\n", START + COSINE_PROMPT, "Error opening Q:\\c\n", 1,
+         {}, {"s"}, {}, WINDOWS_ONLY},
         // One file under two names, whatever kind of file it is.
         {"a hard link", {{"c", "old"}, {"h", "c", GIVEN_HARD_LINK}}, "64 c h\n", ASKED, DIFFERENT, 1, {{"c", ""}},
          {}},
@@ -372,15 +367,14 @@ TEST(Triglist, ReportsMemoryThatRunsOut)
     // The sanitizers' own allocators stand in the way of both ways to run
     // out (see the same test of xfercoef).  A writer holds a 64 KiB block.
     const std::string OUT_OF_MEMORY = "Error: out of memory\n";
-    setenv("LD_PRELOAD", ALLOC_FAIL_PATH, 1);
-    setenv("COEF_FAIL_ALLOC_MIN", "65536", 1);
-    setenv("COEF_FAIL_ALLOC_MAX", "66560", 1);
-    run_case({"the Cosine table's writer", {}, "64 c s\n", START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {"c"}, {},
-              NATIVE_ONLY});
-    for (const char* name : {"LD_PRELOAD", "COEF_FAIL_ALLOC_MIN", "COEF_FAIL_ALLOC_MAX"})
-        unsetenv(name);
-    run_case({"a name longer than the memory there is", {}, "64 " + std::string((24 << 20) + 1, 'n') + "\n",
-              START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {}, {.memory_limit = 32 << 20}, NATIVE_ONLY});
+    const Case cases[] = {
+        {"the Cosine table's writer", {}, "64 c s\n", START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {"c"},
+         {.failing_sizes = "65536-66560"}, NATIVE_ONLY},
+        {"a name longer than the memory there is", {}, "64 " + std::string((24 << 20) + 1, 'n') + "\n",
+         START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {}, {.memory_limit = 32 << 20}, NATIVE_ONLY},
+    };
+    for (const Case& c : cases)
+        run_case(c);
 }
 #endif
 

@@ -34,8 +34,8 @@ TEST(WriteTwiddleTablesReference, EveryLineIsTheNearestDoublesRendering)
         ASSERT_EQ(coef_create((dir / "c").c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
         ASSERT_EQ(coef_create((dir / "s").c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
         write_twiddle_tables(n, TRIG_PI, cosine_table, sine_table);
-        ASSERT_TRUE(coef_close(cosine_table));
-        ASSERT_TRUE(coef_close(sine_table));
+        ASSERT_TRUE(coef_close_writer(cosine_table));
+        ASSERT_TRUE(coef_close_writer(sine_table));
         std::string cosines = file_read(dir / "c");
         std::string sines = file_read(dir / "s");
         int nq = n / 4;

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "coef_file.h"
+#include "count.h"
 #include "test_files.h"
 #include "test_support.h"
+#include "trig.h"
 
 namespace {
 
@@ -55,21 +57,25 @@ TEST(FillPositionTable, ReversesTwelveBitsForTheLongestConfiguredLength)
         ASSERT_EQ(table[j], bit_reversed(j, 12)) << j;
 }
 
-TEST(FillPositionTable, StaysWithinTheTableForTheLargestCount)
+TEST(FillPositionTable, StaysWithinTheTableForTheLargestLength)
 {
-    // N = 32767 gives nq = 8191, the capacity; every entry lies in
-    // 0 .. nq-1 and nothing past entry nq-1 is written.
-    ASSERT_EQ(MAX_POSITION_COUNT, 8191);
+    // The largest length in the count range has the most positions: the
+    // capacity holds them; every entry lies in 0 .. nq-1 and nothing past
+    // entry nq-1 is written.
+    const int nq = COUNT_MAX / 4;
+    ASSERT_LE(nq, MAX_POSITION_COUNT);
     std::vector<std::int16_t> table;
-    positions(MAX_POSITION_COUNT, &table);
-    for (int j = 0; j < MAX_POSITION_COUNT; ++j)
-        ASSERT_TRUE(table[j] >= 0 && table[j] < MAX_POSITION_COUNT) << j;
-    EXPECT_EQ(table[MAX_POSITION_COUNT], UNTOUCHED);
+    positions(nq, &table);
+    for (int j = 0; j < nq; ++j)
+        ASSERT_TRUE(table[j] >= 0 && table[j] < nq) << j;
+    EXPECT_EQ(table[nq], UNTOUCHED);
 
-    // A count of zero or below fills nothing.
-    for (int nq : {0, -1}) {
-        positions(nq, &table);
-        EXPECT_EQ(table[0], UNTOUCHED);
+    // A count of zero or below fills nothing; one above the capacity is
+    // refused, in every build.
+    for (int count : {0, -1, MAX_POSITION_COUNT + 1}) {
+        std::vector<std::int16_t> buffer(MAX_POSITION_COUNT + 1, UNTOUCHED);
+        EXPECT_EQ(fill_position_table(count, buffer.data()), count <= MAX_POSITION_COUNT);
+        EXPECT_EQ(buffer[0], UNTOUCHED);
     }
 }
 
@@ -78,16 +84,16 @@ struct Tables {
     std::string sines;
 };
 
-Tables write_tables(int n)
+Tables write_tables(int n, TwiddleTablesResult expected = TWIDDLE_TABLES_WRITTEN)
 {
     ScratchDir dir;
     CoefWriter* cosine_table = nullptr;
     CoefWriter* sine_table = nullptr;
     EXPECT_EQ(coef_create((dir / "cos.txt").c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
     EXPECT_EQ(coef_create((dir / "sin.txt").c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
-    write_twiddle_tables(n, 4.0 * std::atan(1.0), cosine_table, sine_table);
-    EXPECT_TRUE(coef_close(cosine_table));
-    EXPECT_TRUE(coef_close(sine_table));
+    EXPECT_EQ(write_twiddle_tables(n, TRIG_PI, cosine_table, sine_table), expected);
+    EXPECT_TRUE(coef_close_writer(cosine_table));
+    EXPECT_TRUE(coef_close_writer(sine_table));
     return Tables{file_read(dir / "cos.txt"), file_read(dir / "sin.txt")};
 }
 
@@ -146,6 +152,18 @@ TEST(WriteTwiddleTables, WritesThreeLinesPerPositionInTheirOrder)
                 EXPECT_EQ(line(tables.sines, e.line), e.sine);
             }
         }
+    }
+}
+
+TEST(WriteTwiddleTables, RefusesALengthThatItCannotCompute)
+{
+    // In every build: 0 would divide by zero, a length beyond the count
+    // range overrun the position table.  Nothing is written.
+    for (int n : {0, COUNT_MAX + 1, COUNT_MIN - 1}) {
+        SCOPED_TRACE(n);
+        Tables tables = write_tables(n, TWIDDLE_TABLES_BAD_LENGTH);
+        EXPECT_EQ(tables.cosines, "");
+        EXPECT_EQ(tables.sines, "");
     }
 }
 

@@ -139,7 +139,7 @@ TEST(Xfercoef, ConvertsTapFiles)
         {"3 x 11000 suggested in full", {{"taps.txt", repeat("0\n", 11000)}}, "taps.txt 16384 re.txt im.txt\n",
          whole_run(11000), "", 0, {{"re.txt", repeat(ZERO, 16384)}}, {}},
         {"/dev/null as the tap file and as both outputs", {}, "/dev/null 1 /dev/null /dev/null\n", whole_run(0), "",
-         0, {}, {}},
+         0, {}, {}, {}, LINUX_ONLY},
         {"NUL as the tap file and as both outputs", {}, "NUL 1 NUL NUL\n", whole_run(0), "", 0, {}, {}, {},
          WINDOWS_ONLY},
         {"names with backslashes and a drive letter", {TAPS3, {"sub/.keep", ""}},
@@ -154,32 +154,6 @@ TEST(Xfercoef, ConvertsTapFiles)
     };
     for (const Case& c : cases)
         run_case(c);
-}
-
-TEST(Xfercoef, LeavesEntriesBeyondThePowerOfTwoAsLoaded)
-{
-    // 80 taps 1..80 at size 100: entries 0..63 are transformed, 64..79 keep
-    // their taps, 80..99 stay zero.
-    EndToEndRecord record("80 taps at size 100");
-    std::string taps;
-    for (int j = 1; j <= 80; ++j)
-        taps += std::to_string(j) + "\n";
-    ScratchDir dir;
-    file_write(dir / "taps.txt", taps);
-    ProgramResult result = program_run(program(), dir.path, "taps.txt 100 re.txt im.txt\n");
-    EXPECT_EQ(result.out, whole_run(80));
-    EXPECT_EQ(result.err, warning(100, 64));
-    EXPECT_EQ(result.status, 0);
-    std::string re = file_read(dir / "re.txt");
-    std::string im = file_read(dir / "im.txt");
-    ASSERT_EQ(re.size(), 100u * 24);
-    ASSERT_EQ(im.size(), 100u * 24);
-    EXPECT_EQ(re.substr(0, 24), reference_line(64 * 65 / 2));  // X[0]: the sum of taps 1..64
-    for (int j = 64; j < 100; ++j) {
-        SCOPED_TRACE(j);
-        EXPECT_EQ(re.substr(24 * j, 24), j < 80 ? reference_line(j + 1) : ZERO);
-        EXPECT_EQ(im.substr(24 * j, 24), ZERO);
-    }
 }
 
 TEST(Xfercoef, EndsWithAMessageAndStatusOne)
@@ -232,12 +206,21 @@ TEST(Xfercoef, EndsWithAMessageAndStatusOne)
         {"imaginary file cannot be created", {TAPS3}, "taps.txt 4 re.txt nodir/im.txt\n",
          until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error opening nodir/im.txt\n", 1, {{"re.txt", RE3}}, {}},
         {"real file on a full device", {TAPS3}, "taps.txt 4 /dev/full im.txt\n",
-         until_size(3) + REAL_PROMPT, "Error writing /dev/full\n", 1, {}, {"im.txt"}},
+         until_size(3) + REAL_PROMPT, "Error writing /dev/full\n", 1, {}, {"im.txt"}, {}, LINUX_ONLY},
         {"imaginary file on a full device", {TAPS3}, "taps.txt 4 re.txt /dev/full\n",
-         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error writing /dev/full\n", 1, {{"re.txt", RE3}}, {}},
+         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error writing /dev/full\n", 1, {{"re.txt", RE3}}, {}, {},
+         LINUX_ONLY},
         // Nobody may write this file, root neither.
         {"real file that cannot be written", {TAPS3}, "taps.txt 4 /sys/devices/system/cpu/online im.txt\n",
-         until_size(3) + REAL_PROMPT, "Error opening /sys/devices/system/cpu/online\n", 1, {}, {"im.txt"}},
+         until_size(3) + REAL_PROMPT, "Error opening /sys/devices/system/cpu/online\n", 1, {}, {"im.txt"}, {},
+         LINUX_ONLY},
+        // Windows's own: a name that Windows forbids, a drive that does not
+        // exist.
+        {"a real file's name with a wildcard", {TAPS3}, "taps.txt 4 re*.txt im.txt\n", until_size(3) + REAL_PROMPT,
+         "Error opening re*.txt\n", 1, {}, {"im.txt"}, {}, WINDOWS_ONLY},
+        {"an imaginary file on a missing drive", {TAPS3}, "taps.txt 4 re.txt Q:\\im.txt\n",
+         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error opening Q:\\im.txt\n", 1, {{"re.txt", RE3}}, {}, {},
+         WINDOWS_ONLY},
         // The tap file is only ever read, under any name.
         {"the tap file as the real file", {TAPS3}, "taps.txt 4 taps.txt im.txt\n", until_size(3) + REAL_PROMPT,
          "Error: taps.txt is the tap file\n", 1, {TAPS3}, {"im.txt"}},
@@ -448,20 +431,31 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
         run_case(c);
 }
 
-TEST(Xfercoef, WritesAnUndefinedResultAsNan)
+TEST(Xfercoef, WritesLongFilesLineByLine)
 {
-    // Four taps near the largest double at size 8: X[0] overflows to inf and
-    // X[4] is inf - inf, a NaN whose sign the processor chooses (negative on
-    // x86-64, positive on ARM): written "nan" either way.
-    EndToEndRecord record("inf - inf");
-    ScratchDir dir;
-    file_write(dir / "taps.txt", repeat("1.7e308\n", 4));
-    ProgramResult result = program_run(program(), dir.path, "taps.txt 8 re.txt im.txt\n");
-    EXPECT_EQ(result.status, 0);
-    std::string re = file_read(dir / "re.txt");
-    ASSERT_EQ(re.size(), 8u * 24);
-    EXPECT_EQ(re.substr(0, 24), "                   inf\r\n");
-    EXPECT_EQ(re.substr(4 * 24, 24), "                   nan\r\n");
+    // 80 taps 1..80 at size 100: entries 0..63 are transformed, 64..79 keep
+    // their taps, 80..99 stay zero.
+    std::string taps_80;
+    for (int j = 1; j <= 80; ++j)
+        taps_80 += std::to_string(j) + "\n";
+    std::vector<std::pair<size_t, std::string>> beyond_re = {{0, reference_line(64 * 65 / 2)}};
+    std::vector<std::pair<size_t, std::string>> beyond_im;
+    for (size_t j = 64; j < 100; ++j) {
+        beyond_re.push_back({j, j < 80 ? reference_line(static_cast<double>(j + 1)) : ZERO});
+        beyond_im.push_back({j, ZERO});
+    }
+    const Case cases[] = {
+        {"80 taps at size 100", {{"taps.txt", taps_80}}, "taps.txt 100 re.txt im.txt\n", whole_run(80),
+         warning(100, 64), 0, {}, {}, {}, ALL_PLATFORMS, {{"re.txt", 100, beyond_re}, {"im.txt", 100, beyond_im}}},
+        // Four taps near the largest double at size 8: X[0] overflows to inf
+        // and X[4] is inf - inf, a NaN whose sign the processor chooses
+        // (negative on x86-64, positive on ARM): written "nan" either way.
+        {"inf - inf", {{"taps.txt", repeat("1.7e308\n", 4)}}, "taps.txt 8 re.txt im.txt\n", whole_run(4), "", 0, {},
+         {}, {}, ALL_PLATFORMS,
+         {{"re.txt", 8, {{0, "                   inf\r\n"}, {4, "                   nan\r\n"}}}}},
+    };
+    for (const Case& c : cases)
+        run_case(c);
 }
 
 TEST(Xfercoef, ReportsATapFileThatCannotBeReadTwice)
@@ -572,39 +566,23 @@ TEST(Xfercoef, ReportsMemoryThatRunsOut)
     // address space.  At size 1024 the complex data array takes 1024 * 16
     // bytes and the W array 511 * 16; a reader and a writer each hold a
     // 64 KiB block.
-    struct Failure {
-        const char* sizes;  // the sizes that fail, "MIN-MAX", after SKIP of them are served
-        int skip;
-        EndToEndCase c;
-    };
     const std::string OUT_OF_MEMORY = "Error: out of memory\n";
     const std::string long_name((24 << 20) + 1, 'n');
-    const Failure failures[] = {
-        {"16384-16384", 0, {"complex data array", {TAPS3}, "taps.txt 1024 re.txt im.txt\n",
-                            until_size(3) + "\nUnable to allocate complex data array\n", "", 1, {}, {"re.txt"}, {},
-                            NATIVE_ONLY}},
-        {"8176-8176", 0, {"W array", {TAPS3}, "taps.txt 1024 re.txt im.txt\n",
-                          until_size(3) + "\nUnable to allocate complex W array\n", "", 1, {}, {"re.txt"}, {},
-                          NATIVE_ONLY}},
-        {"65536-66560", 0, {"the tap file's reader", {TAPS3}, "taps.txt 4 re.txt im.txt\n", START, OUT_OF_MEMORY, 1,
-                            {}, {"re.txt"}, {}, NATIVE_ONLY}},
-        {"65536-66560", 1, {"the real file's writer", {TAPS3}, "taps.txt 4 re.txt im.txt\n",
-                            until_size(3) + REAL_PROMPT, OUT_OF_MEMORY, 1, {}, {"re.txt"}, {}, NATIVE_ONLY}},
-        {"", 0, {"a name longer than the memory there is", {}, long_name + "\n", START, OUT_OF_MEMORY, 1, {}, {},
-                 {.memory_limit = 32 << 20}, NATIVE_ONLY}},
+    const Case cases[] = {
+        {"complex data array", {TAPS3}, "taps.txt 1024 re.txt im.txt\n",
+         until_size(3) + "\nUnable to allocate complex data array\n", "", 1, {}, {"re.txt"},
+         {.failing_sizes = "16384-16384"}, NATIVE_ONLY},
+        {"W array", {TAPS3}, "taps.txt 1024 re.txt im.txt\n", until_size(3) + "\nUnable to allocate complex W array\n",
+         "", 1, {}, {"re.txt"}, {.failing_sizes = "8176-8176"}, NATIVE_ONLY},
+        {"the tap file's reader", {TAPS3}, "taps.txt 4 re.txt im.txt\n", START, OUT_OF_MEMORY, 1, {}, {"re.txt"},
+         {.failing_sizes = "65536-66560"}, NATIVE_ONLY},
+        {"the real file's writer", {TAPS3}, "taps.txt 4 re.txt im.txt\n", until_size(3) + REAL_PROMPT, OUT_OF_MEMORY,
+         1, {}, {"re.txt"}, {.failing_sizes = "65536-66560", .failing_after = 1}, NATIVE_ONLY},
+        {"a name longer than the memory there is", {}, long_name + "\n", START, OUT_OF_MEMORY, 1, {}, {},
+         {.memory_limit = 32 << 20}, NATIVE_ONLY},
     };
-    for (const Failure& f : failures) {
-        std::string sizes = f.sizes;
-        if (!sizes.empty()) {
-            setenv("LD_PRELOAD", ALLOC_FAIL_PATH, 1);
-            setenv("COEF_FAIL_ALLOC_MIN", sizes.substr(0, sizes.find('-')).c_str(), 1);
-            setenv("COEF_FAIL_ALLOC_MAX", sizes.substr(sizes.find('-') + 1).c_str(), 1);
-            setenv("COEF_FAIL_ALLOC_SKIP", std::to_string(f.skip).c_str(), 1);
-        }
-        run_case(f.c);
-        for (const char* name : {"LD_PRELOAD", "COEF_FAIL_ALLOC_MIN", "COEF_FAIL_ALLOC_MAX", "COEF_FAIL_ALLOC_SKIP"})
-            unsetenv(name);
-    }
+    for (const Case& c : cases)
+        run_case(c);
 }
 #endif
 

@@ -108,12 +108,18 @@ int main(int argc, char** argv)
     else
         console_show("\n\n\t    Thinking hard . . .");
 
-    if (!write_twiddle_tables(length, pi, cosine_table, sine_table))
+    switch (write_twiddle_tables(length, pi, cosine_table, sine_table)) {
+    case TWIDDLE_TABLES_WRITTEN:
+        break;
+    case TWIDDLE_TABLES_TRIG_FAILED:
         console_fail_out_of_memory();
+    case TWIDDLE_TABLES_BAD_LENGTH:
+        console_fail_internal_check("the FFT length");
+    }
 
-    if (!coef_close(cosine_table))
+    if (!coef_close_writer(cosine_table))
         console_fail("Error writing %s\n", cosine_name.c_str());
-    if (!coef_close(sine_table))
+    if (!coef_close_writer(sine_table))
         console_fail("Error writing %s\n", sine_name.c_str());
 
     console_show("\n    Done!\n\n");

@@ -3,8 +3,10 @@
 
 #include "trig.h"
 
-void fill_position_table(int nq, std::int16_t positions[])
+bool fill_position_table(int nq, std::int16_t positions[])
 {
+    if (nq > MAX_POSITION_COUNT)
+        return false;
     // k runs one above the position it stands for; a carry that takes off
     // every weight ends at c == 0 (then k is 1), which the test c != 0 needs
     // to stop.
@@ -18,14 +20,19 @@ void fill_position_table(int nq, std::int16_t positions[])
         }
         k += c;
     }
+    return true;
 }
 
 // The writer's position table: static storage for the whole run, filled
 // anew by every call.
 static std::int16_t position_table[MAX_POSITION_COUNT];
 
-bool write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table)
+TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table)
 {
+    // The angle step divides by n, and a length beyond the count range
+    // would overrun the position table: refused in every build.
+    if (n == 0 || n < COUNT_MIN || n > COUNT_MAX)
+        return TWIDDLE_TABLES_BAD_LENGTH;
     int nq = n / 4;
     fill_position_table(nq, position_table);
     double theta = (pi * 2.0) / n;
@@ -38,10 +45,10 @@ bool write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter
         for (double step : steps) {
             double cosine, sine;
             if (!trig_cos_sin(r * step, &cosine, &sine))
-                return false;
+                return TWIDDLE_TABLES_TRIG_FAILED;
             coef_write_value(cosine_table, cosine);
             coef_write_value(sine_table, sine);
         }
     }
-    return true;
+    return TWIDDLE_TABLES_WRITTEN;
 }

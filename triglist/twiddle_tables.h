@@ -28,13 +28,18 @@ constexpr int MAX_POSITION_COUNT = COUNT_MAX / 4;
 // entry j is j with its p bits reversed; for other nq the counter adds the
 // weights nq/2, nq/4, ... (each truncated) instead of powers of two, so the
 // entries repeat and always lie in 0 .. nq-1.  Fills nothing for nq <= 0.
-// nq must be at most MAX_POSITION_COUNT.
-void fill_position_table(int nq, std::int16_t positions[]);
+// Returns false, filling nothing, for nq above MAX_POSITION_COUNT (in every
+// build: the table would be overrun).
+bool fill_position_table(int nq, std::int16_t positions[]);
+
+enum TwiddleTablesResult {
+    TWIDDLE_TABLES_WRITTEN,
+    TWIDDLE_TABLES_BAD_LENGTH,   // n is 0 or outside the count range: nothing written
+    TWIDDLE_TABLES_TRIG_FAILED,  // a value could not be computed (trig_cos_sin): nothing more written
+};
 
 // Writes every row group of the Cosine table and the Sine table for the FFT
 // length n (nonzero, in the count range): 3*nq lines each, nothing for
 // nq <= 0.  pi is the caller's atan(1.0)*4.0 (TRIG_PI).  The files stay open; a
-// refused write stays recorded in the writer and coef_close reports it.
-// Returns false, having written nothing more, when a value could not be
-// computed (trig_cos_sin).
-bool write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table);
+// refused write stays recorded in the writer and coef_close_writer reports it.
+TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table);

@@ -368,6 +368,8 @@ static void reorder(ComplexSample* data, int point_count)
 
 Radix2Result radix2_fft(ComplexSample* data, int stage_count)
 {
+    if (stage_count < 0 || stage_count > RADIX2_MAX_STAGE_COUNT)
+        return RADIX2_BAD_STAGE_COUNT;
     if (stage_count != cached_stage_count) {
         release_w_array();
         if (stage_count == 0)

@@ -12,6 +12,7 @@
 // The engine prints nothing and never ends the program.
 #pragma once
 
+#include "complex_sample.h"
 #include "count.h"
 
 // Largest stage count the engine serves: the largest power of two in the
@@ -21,23 +22,20 @@ constexpr int RADIX2_MAX_STAGE_COUNT = 14;
 static_assert((1 << RADIX2_MAX_STAGE_COUNT) <= COUNT_MAX && (2 << RADIX2_MAX_STAGE_COUNT) > COUNT_MAX,
               "the largest stage count must be that of the largest FFT size in the count range");
 
-struct ComplexSample {
-    double re;
-    double im;
-};
-
 enum Radix2Result {
     RADIX2_DONE,
-    RADIX2_NO_W_ARRAY,    // the W array could not be allocated
-    RADIX2_TRIG_FAILED,   // a twiddle factor could not be computed (trig_cos_sin)
+    RADIX2_NO_W_ARRAY,        // the W array could not be allocated
+    RADIX2_TRIG_FAILED,       // a twiddle factor could not be computed (trig_cos_sin)
+    RADIX2_BAD_STAGE_COUNT,   // the stage count lies outside 0 .. RADIX2_MAX_STAGE_COUNT
 };
 
 // Transforms data[0 .. 2^stage_count - 1] in place: on return data[k] holds
 // the sum over n of x[n]*e^(-2*pi*i*n*k/N).  Elements from 2^stage_count on
 // are neither read nor written; stage count 0 leaves the array unchanged
-// (and releases a held W array).  The caller guarantees 0 <= stage_count <=
-// RADIX2_MAX_STAGE_COUNT and the array's length.  On a failure the array is
-// untouched and the engine empty.
+// (and releases a held W array).  The caller guarantees the array's length;
+// a stage count outside 0 .. RADIX2_MAX_STAGE_COUNT is refused in every
+// build, with the array and the engine untouched.  On any other failure the
+// array is untouched and the engine empty.
 Radix2Result radix2_fft(ComplexSample* data, int stage_count);
 
 // The stage count for an FFT size: the largest m with 2^m <= fft_size (0 for

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "coef_file.h"
+#include "complex_sample.h"
 #include "count.h"
-#include "radix2_fft.h"
 
 // A tap file has at most as many lines as a Count holds.
 constexpr int MAX_TAP_COUNT = COUNT_MAX;

@@ -99,7 +99,7 @@ static void write_part(const char* prompt, const ComplexSample* data, int fft_si
     }
     for (int j = 0; j < fft_size; ++j)
         coef_write_value(file, data[j].*part);
-    if (!coef_close(file))
+    if (!coef_close_writer(file))
         console_fail("Error writing %s\n", name.c_str());
 }
 
@@ -156,7 +156,7 @@ int main(int argc, char** argv)
     // calloc gives all-zero bits, which are +0.0 in every part: the padding.
     ComplexSample* data = static_cast<ComplexSample*>(std::calloc(fft_size, sizeof(ComplexSample)));
     if (data == nullptr)
-        console_fail_on_output("\nUnable to allocate complex data array\n");
+        console_fail_to_stdout("\nUnable to allocate complex data array\n");
     if (tap_file_load(tap_file, data, tap_count) != TAP_FILE_OK)
         console_fail("Error reading %s\n", tap_name.c_str());
     coef_close_reader(tap_file);
@@ -166,9 +166,11 @@ int main(int argc, char** argv)
     case RADIX2_DONE:
         break;
     case RADIX2_NO_W_ARRAY:
-        console_fail_on_output("\nUnable to allocate complex W array\n");
+        console_fail_to_stdout("\nUnable to allocate complex W array\n");
     case RADIX2_TRIG_FAILED:
         console_fail_out_of_memory();
+    case RADIX2_BAD_STAGE_COUNT:
+        console_fail_internal_check("the stage count");
     }
 
     write_part("\nEnter the output filename for real coefficients: ", data, fft_size, &ComplexSample::re,
