@@ -20,7 +20,11 @@
 #include <unistd.h>
 #endif
 
-const char* const CONSOLE_STREAM_NAMES[3] = {"standard input", "standard output", "the error stream"};
+const char* const CONSOLE_STREAM_MESSAGES[3] = {
+    "Error: %s is standard input\n",
+    "Error: %s is standard output\n",
+    "Error: %s is the error stream\n",
+};
 
 // Standard input, read by the console's own reader.
 static ConsoleInput standard_input;

@@ -129,9 +129,10 @@ ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value);
 // CONSOLE_NUMBER_CLAMP are stored as it, with their sign.
 bool console_parse_whole_number(const char* text, long long* value);
 
-// The names of the standard streams in messages, by descriptor: "standard
-// input", "standard output", "the error stream".
-extern const char* const CONSOLE_STREAM_NAMES[3];
+// The message for an output that is one of the standard streams, by
+// descriptor: "Error: NAME is standard input\n", "... standard output\n",
+// "... the error stream\n" (a printf format for the name).
+extern const char* const CONSOLE_STREAM_MESSAGES[3];
 
 // Takes the next answer as a file name, used as typed or as given: writes
 // the prompt and reads a word of standard input, or takes the next

@@ -9,12 +9,14 @@ from the angle's exact rational value by the Taylor series in exact
 fractions, with the series' remaining terms bounded so that the rounding is
 decided, and the fields by Python's own '%.14e' widened to a three-digit
 exponent.  pi is the double nearest pi, as atan(1.0)*4.0 gives it.  Run it
-from the project's root when the expected tables must be made anew, and
-review the difference.
+when the expected tables must be made anew, and review the difference:
+    python3 tools/make_golden_tables.py [FOLDER]
+writes cos64.txt and sin64.txt into FOLDER (tests/data by default).
 """
 from fractions import Fraction
 import math
 import os
+import sys
 
 PI = float.fromhex('0x1.921fb54442d18p+1')  # the double nearest pi
 
@@ -60,7 +62,8 @@ def tables(n):
 
 def main():
     assert math.atan(1.0) * 4.0 == PI
-    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'data')
+    here = sys.argv[1] if len(sys.argv) > 1 else \
+        os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'data')
     cosines, sines = tables(64)
     for name, text in (('cos64.txt', cosines), ('sin64.txt', sines)):
         with open(os.path.join(here, name), 'w', newline='') as out:

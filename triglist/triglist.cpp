@@ -64,7 +64,7 @@ static CoefWriter* create_table(const char* prompt, std::string* name, const Kep
     case COEF_OPEN_PROTECTED:
         if (first + kept_index == 0)
             console_fail("Error: the Cosine table and the Sine table must be different files\n");
-        console_fail("Error: %s is %s\n", name->c_str(), CONSOLE_STREAM_NAMES[first + kept_index - 1]);
+        console_fail(CONSOLE_STREAM_MESSAGES[first + kept_index - 1], name->c_str());
     case COEF_OPEN_OUT_OF_MEMORY:
         console_fail_out_of_memory();
     case COEF_OPEN_FAILED:

@@ -51,7 +51,6 @@ static int count_taps(CoefReader* tap_file, const std::string& tap_name)
 {
     TapCount count;
     tap_file_count(tap_file, &count);
-    const char* problem = nullptr;
     switch (count.status) {
     case TAP_FILE_OK:
         return count.tap_count;
@@ -60,13 +59,12 @@ static int count_taps(CoefReader* tap_file, const std::string& tap_name)
     case TAP_FILE_TOO_LONG:
         console_fail("Error: %s has more than %d lines\n", tap_name.c_str(), MAX_TAP_COUNT);
     case TAP_FILE_NOT_A_NUMBER:
-        problem = "not found";
+        std::fprintf(stderr, "Error: floating point number not found in %s\n", tap_name.c_str());
         break;
     case TAP_FILE_OUT_OF_RANGE:
-        problem = "out of range";
+        std::fprintf(stderr, "Error: floating point number out of range in %s\n", tap_name.c_str());
         break;
     }
-    std::fprintf(stderr, "Error: floating point number %s in %s\n", problem, tap_name.c_str());
     console_fail("       line %d:%s\n", count.line_number, count.line);
 }
 
@@ -91,7 +89,7 @@ static void write_part(const char* prompt, const ComplexSample* data, int fft_si
     case COEF_OPEN_PROTECTED:
         if (kept_index == 0)
             console_fail("Error: %s is the tap file\n", name.c_str());
-        console_fail("Error: %s is %s\n", name.c_str(), CONSOLE_STREAM_NAMES[kept_index - 1]);
+        console_fail(CONSOLE_STREAM_MESSAGES[kept_index - 1], name.c_str());
     case COEF_OPEN_OUT_OF_MEMORY:
         console_fail_out_of_memory();
     case COEF_OPEN_FAILED:
