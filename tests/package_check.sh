@@ -41,12 +41,5 @@ for file in usr/bin/xfercoef usr/bin/triglist usr/share/man/man1/xfercoef.1.gz u
     [ -e "$scratch/root/$file" ] || { echo "the package left out $file"; exit 1; }
 done
 
-cd "$scratch"
-printf '1.0\n2.0\n3.0\n' >taps.txt
-printf 'taps.txt 4 re.txt im.txt\n' | root/usr/bin/xfercoef >/dev/null
-printf ' 6.00000000000000e+000\r\n-2.00000000000000e+000\r\n 2.00000000000000e+000\r\n-2.00000000000000e+000\r\n' >want.txt
-cmp re.txt want.txt
-root/usr/bin/triglist 64 cos64 sin64
-cmp cos64 "$source/tests/data/cos64.txt"
-cmp sin64 "$source/tests/data/sin64.txt"
-echo "package $(basename "$deb") installs and runs"
+"$source/tests/session.sh" "$source" "$scratch/root/usr/bin/xfercoef" "$scratch/root/usr/bin/triglist"
+echo "package $(basename "$deb") installs, and its programs pass the session"

@@ -28,41 +28,71 @@ static std::string environment(const char* name)
     return value != nullptr ? value : "";
 }
 
+// What a cross build tells of itself in the file that COEF_PLATFORM_PROGRAMS
+// names (its programs.txt): lines of a key and tab-separated words, for its
+// name, its system, its emulator and each program's path.
+static std::vector<std::string> platform_fact(const std::string& key);
+
 const std::string& test_platform()
 {
-    static const std::string platform = environment("COEF_PLATFORM").empty() ? "native" : environment("COEF_PLATFORM");
+    static const std::string platform =
+        environment("COEF_PLATFORM_PROGRAMS").empty() ? "native" : platform_fact("name").at(0);
     return platform;
+}
+
+static std::vector<std::string> platform_fact(const std::string& key)
+{
+    static const std::vector<std::vector<std::string>> facts = [] {
+        std::vector<std::vector<std::string>> lines;
+        std::FILE* file = std::fopen(environment("COEF_PLATFORM_PROGRAMS").c_str(), "r");
+        if (file == nullptr)
+            throw std::runtime_error("COEF_PLATFORM_PROGRAMS names no file");
+        char text[4096];
+        while (std::fgets(text, sizeof text, file) != nullptr) {
+            std::vector<std::string> words(1);
+            for (const char* c = text; *c != '\0' && *c != '\n'; ++c) {
+                if (*c == '\t')
+                    words.emplace_back();
+                else
+                    words.back().push_back(*c);
+            }
+            lines.push_back(words);
+        }
+        std::fclose(file);
+        return lines;
+    }();
+    for (const std::vector<std::string>& line : facts)
+        if (line[0] == key)
+            return std::vector<std::string>(line.begin() + 1, line.end());
+    throw std::runtime_error("the platform's programs.txt tells no " + key);
 }
 
 bool runs_on_this_platform(Platforms platforms)
 {
-    const std::string& platform = test_platform();
+    bool native = test_platform() == "native";
+    bool windows = !native && platform_fact("system").at(0) == "Windows";
     switch (platforms) {
     case ALL_PLATFORMS:
         return true;
     case LINUX_ONLY:
-        return platform == "native" || platform == "linux-aarch64";
+        return !windows;
     case NATIVE_ONLY:
-        return platform == "native";
+        return native;
     case WINDOWS_ONLY:
-        return platform == "windows-x64";
+        return windows;
     }
     return false;
 }
 
-static std::string emulator()
+// The command that runs the platform's programs, empty for the native ones.
+static std::vector<std::string> emulator()
 {
-    const std::string& platform = test_platform();
-    return platform == "windows-x64" ? "wine" : platform == "linux-aarch64" ? "qemu-aarch64" : "";
+    return test_platform() == "native" ? std::vector<std::string>{} : platform_fact("emulator");
 }
 
 std::string test_program(const char* name, const char* built_path)
 {
-    const std::string& platform = test_platform();
-    if (platform == "native")
-        return built_path;
-    return std::string(COEF_SOURCE_DIR) + "/build-" + platform + "/bin/" + name +
-           (platform == "windows-x64" ? ".exe" : "");
+    return test_platform() == "native" ? built_path : platform_fact(name).at(0);
 }
 
 static int failed_parts()
@@ -190,15 +220,10 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
             setenv("ASAN_OPTIONS", (options + (options.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
             command = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=statx", "-e", "inject=" + conditions.inject};
         }
-        std::string runner = conditions.native ? "" : emulator();
-        if (runner == "wine") {
-            // The Windows build's own prefix, unless one is given.
-            setenv("WINEPREFIX", (std::string(COEF_SOURCE_DIR) + "/build-windows-x64/wine-prefix").c_str(), 0);
-            setenv("WINEDEBUG", "-all", 0);
-            setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
+        if (!conditions.native) {
+            std::vector<std::string> runner = emulator();
+            command.insert(command.end(), runner.begin(), runner.end());
         }
-        if (!runner.empty())
-            command.push_back(runner);
         command.push_back(path);
         command.insert(command.end(), conditions.arguments.begin(), conditions.arguments.end());
         std::vector<char*> argv;

@@ -11,16 +11,15 @@
 
 #include "test_files.h"
 
-// The platform whose programs the end-to-end tests run, named by the
-// environment's COEF_PLATFORM: native (when unset) for this build's own, or
-// windows-x64 (under wine) or linux-aarch64 (under qemu-aarch64) for the
-// programs of the cross build of that preset, build-NAME/bin in the source
-// tree.
+// The platform whose programs the end-to-end tests run: native for this
+// build's own, or a cross build's, whose programs.txt (named by the
+// environment's COEF_PLATFORM_PROGRAMS) tells its name, its system, its
+// emulator and its programs.
 enum Platforms {
     ALL_PLATFORMS,  // native, Linux on ARM under qemu-user, Windows under Wine
     LINUX_ONLY,     // Linux's own files and descriptors: /dev/full, FIFOs, /sys, links
     NATIVE_ONLY,    // the runner's own tricks on the process: closed descriptors,
-                    // memory limits, a preloaded allocator, /proc/self
+                    // memory limits, a preloaded allocator, /proc/self, strace
     WINDOWS_ONLY,   // Windows's own names: NUL, backslashes, drive letters, \\?\,
                     // and Ctrl-Z ending text-mode standard input
 };

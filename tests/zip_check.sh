@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# zip_check.sh BUILD_DIR SOURCE_DIR
+# zip_check.sh BUILD_DIR SOURCE_DIR EMULATOR...
 # cpack makes the Windows ZIP file; unpacked, it holds both programs,
 # stripped, the licence, a README for Windows users with CR LF line ends and
 # the manual pages as HTML, and nothing else (not the developers' README);
-# its programs run a scripted session under Wine, writing the bytes the
-# tests expect.
+# its programs pass the scripted session (session.sh) under the emulator.
 set -euo pipefail
 build=$1 source=$2
-export WINEPREFIX=${WINEPREFIX:-$build/wine-prefix} WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+shift 2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 (cd "$build" && cpack -G ZIP -B "$scratch/package" >/dev/null)
@@ -36,12 +35,5 @@ for program in xfercoef triglist; do
     [[ "$symbols" == *"no symbols"* ]] || { echo "$program.exe is not stripped"; exit 1; }
 done
 
-cd "$scratch"
-printf '1.0\r\n2.0\r\n3.0\r\n' >taps.txt
-printf 'taps.txt 4 re.txt im.txt\n' | wine "$folder/xfercoef.exe" >/dev/null
-printf ' 6.00000000000000e+000\r\n-2.00000000000000e+000\r\n 2.00000000000000e+000\r\n-2.00000000000000e+000\r\n' >want.txt
-cmp re.txt want.txt
-wine "$folder/triglist.exe" 64 cos64 sin64
-cmp cos64 "$source/tests/data/cos64.txt"
-cmp sin64 "$source/tests/data/sin64.txt"
-echo "$(basename "$zip") unpacks, and its programs run under Wine"
+"$source/tests/session.sh" "$source" "$folder/xfercoef.exe" "$folder/triglist.exe" "$@"
+echo "$(basename "$zip") unpacks, and its programs pass the session"

@@ -4,7 +4,8 @@
 # Runs one libFuzzer target for a bounded time; fails on any crash, leak or
 # sanitizer report.  New inputs go to WORK_CORPUS, never to the seeds.
 set -euo pipefail
-target=$1 seconds=$2 work=$3 seeds=$4
+# The environment's COEF_FUZZ_SECONDS, when set, runs it longer or shorter.
+target=$1 seconds=${COEF_FUZZ_SECONDS:-$2} work=$3 seeds=$4
 mkdir -p "$work" "$work.tmp"
 export TMPDIR=$work.tmp
 log=$(mktemp)
