@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Whole runs as processes, each paired round by round with its floor:
-// xfercoef on a 5000-tap file at FFT size 16384, triglist at 16384.  The
-// floor (floor.c) is a C program that reads the same tap file and writes as
-// many bytes to each file from memory, one write per file.  Each round
+// Whole runs as processes, each paired round by round with its floor: the
+// heavy runs, xfercoef on a 5000-tap file at FFT size 16384 and triglist at
+// 16384, and the light ones, xfercoef on the 63-tap example at 1024 and
+// triglist at 1024.  The floor (floor.c, linked statically) is a C program
+// that reads the same tap file and writes as many bytes to each file from
+// memory, one write per file: the least any program could do.  Each round
 // starts both processes in turn, A B, with standard input from a file of
 // answers and standard output to /dev/null, and waits for each; the counter
 // ratio is the median of the rounds' ratios.  peak_rss_kb is the program's
-// peak resident memory, taken once by bench_peak_memory.
+// peak resident memory, taken once by bench_peak_memory.  The static link
+// is measured against the programs' dynamically linked twins the same way.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -99,42 +102,95 @@ const Scratch& prepared()
             std::snprintf(line, sizeof line, "%.17g\r\n", 0.1 * std::sin(0.1 * M_PI * t) / (M_PI * t) * window);
             taps += line;
         }
-        write_text(s / "taps.txt", taps);
-        write_text(s / "xfercoef.in", s / "taps.txt" + " 16384 " + s / "re.txt" + " " + s / "im.txt" + "\n");
-        write_text(s / "triglist.in", "16384 " + s / "cos.txt" + " " + s / "sin.txt" + "\n");
+        write_text(s / "taps5000.txt", taps);
+        std::FILE* example = std::fopen(EXAMPLES_DIR "/lowpass63.txt", "rb");
+        std::string taps63;
+        for (int c; example != nullptr && (c = std::getc(example)) != EOF;)
+            taps63.push_back(static_cast<char>(c));
+        if (example == nullptr || taps63.empty())
+            std::abort();
+        std::fclose(example);
+        write_text(s / "taps63.txt", taps63);
         return true;
     }();
     (void)done;
     return s;
 }
 
-void paired_run(benchmark::State& state, const std::vector<std::string>& floor_argv,
-                const std::vector<std::string>& program_argv, const std::string& input)
+struct Run {
+    const char* program;  // xfercoef or triglist
+    const char* taps;     // the tap file, or nullptr for triglist
+    int size;             // FFT size or length
+};
+
+// The run's answers, and the bytes that each of its two files gets.
+std::string answers(const Run& run, const std::string& tag)
 {
+    const Scratch& s = prepared();
+    std::string path = s / (tag + ".in");
+    if (run.taps != nullptr)
+        write_text(path, s / run.taps + " " + std::to_string(run.size) + " " + s / (tag + "_re.txt") + " " +
+                             s / (tag + "_im.txt") + "\n");
+    else
+        write_text(path, std::to_string(run.size) + " " + s / (tag + "_cos.txt") + " " + s / (tag + "_sin.txt") + "\n");
+    return path;
+}
+
+long output_bytes(const Run& run)
+{
+    return run.taps != nullptr ? 24L * run.size : 24L * 3 * (run.size / 4);
+}
+
+std::vector<std::string> floor_argv(const Run& run)
+{
+    const Scratch& s = prepared();
+    std::string bytes = std::to_string(output_bytes(run));
+    return {FLOOR_PATH, run.taps != nullptr ? s / run.taps : "/dev/null", s / "floor_a.txt", bytes, s / "floor_b.txt",
+            bytes};
+}
+
+std::string program_path(const Run& run, bool dynamic)
+{
+    bool xfercoef = std::string(run.program) == "xfercoef";
+    if (dynamic)
+        return xfercoef ? XFERCOEF_DYNAMIC_PATH : TRIGLIST_DYNAMIC_PATH;
+    return xfercoef ? XFERCOEF_PATH : TRIGLIST_PATH;
+}
+
+// ratio: the program's time over its floor's.
+void whole_run_vs_floor(benchmark::State& state, Run run)
+{
+    std::string input = answers(run, "floor_" + std::string(run.program));
+    std::vector<std::string> program = {program_path(run, false)};
     paired_ratio(
-        state, 1, [&] { run_process(floor_argv, "/dev/null"); }, [&] { run_process(program_argv, input); });
-    state.counters["peak_rss_kb"] = static_cast<double>(peak_memory(program_argv, input));
+        state, 1, [&] { run_process(floor_argv(run), "/dev/null"); }, [&] { run_process(program, input); });
+    state.counters["peak_rss_kb"] = static_cast<double>(peak_memory(program, input));
 }
 
-// ratio: xfercoef's time over its floor's.  Each coefficient file holds
-// 16384 lines of 24 bytes.
-void BM_whole_run_xfercoef_vs_floor(benchmark::State& state)
+// ratio: the statically linked program's time over its dynamically linked
+// twin's.
+void static_vs_dynamic(benchmark::State& state, Run run)
 {
-    const Scratch& s = prepared();
-    const std::string bytes = std::to_string(16384 * 24);
-    paired_run(state, {FLOOR_PATH, s / "taps.txt", s / "re2.txt", bytes, s / "im2.txt", bytes}, {XFERCOEF_PATH},
-               s / "xfercoef.in");
+    std::string input = answers(run, "link_" + std::string(run.program));
+    std::vector<std::string> dynamic = {program_path(run, true)};
+    std::vector<std::string> linked_in = {program_path(run, false)};
+    paired_ratio(
+        state, 1, [&] { run_process(dynamic, input); }, [&] { run_process(linked_in, input); });
 }
-BENCHMARK(BM_whole_run_xfercoef_vs_floor)->Iterations(300)->Unit(benchmark::kMillisecond);
 
-// ratio: triglist's time over its floor's.  Each table holds 3*4096 lines.
-void BM_whole_run_triglist_vs_floor(benchmark::State& state)
-{
-    const Scratch& s = prepared();
-    const std::string bytes = std::to_string(3 * 4096 * 24);
-    paired_run(state, {FLOOR_PATH, "/dev/null", s / "cos2.txt", bytes, s / "sin2.txt", bytes}, {TRIGLIST_PATH},
-               s / "triglist.in");
-}
-BENCHMARK(BM_whole_run_triglist_vs_floor)->Iterations(300)->Unit(benchmark::kMillisecond);
+const Run XFERCOEF_HEAVY = {"xfercoef", "taps5000.txt", 16384};
+const Run TRIGLIST_HEAVY = {"triglist", nullptr, 16384};
+const Run XFERCOEF_LIGHT = {"xfercoef", "taps63.txt", 1024};
+const Run TRIGLIST_LIGHT = {"triglist", nullptr, 1024};
+
+BENCHMARK_CAPTURE(whole_run_vs_floor, xfercoef_5000_taps_at_16384, XFERCOEF_HEAVY)
+    ->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(whole_run_vs_floor, triglist_16384, TRIGLIST_HEAVY)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(whole_run_vs_floor, xfercoef_63_taps_at_1024, XFERCOEF_LIGHT)
+    ->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(whole_run_vs_floor, triglist_1024, TRIGLIST_LIGHT)->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(static_vs_dynamic, xfercoef_5000_taps_at_16384, XFERCOEF_HEAVY)
+    ->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(static_vs_dynamic, triglist_1024, TRIGLIST_LIGHT)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,8 +2,8 @@
 /* The floor of a whole run: the least any program could do for the same
  * bytes.  floor INPUT [FILE BYTES ...] reads INPUT whole (the tap file, or
  * nothing), then for each FILE writes BYTES bytes from memory with one
- * write, and ends.  A C program, linked the same way as the C programs of
- * the system it runs on. */
+ * write, and ends.  A C program, linked statically: the least that any
+ * program could do for the same bytes. */
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>

@@ -343,6 +343,29 @@ bool coef_write_value(CoefWriter* writer, double value)
     return !writer->failed;
 }
 
+bool coef_write_values(CoefWriter* writer, const double* values, std::size_t count, std::size_t stride)
+{
+    while (count > 0) {
+        std::size_t room = WRITE_BLOCK_SIZE - writer->used;
+        std::size_t whole = room / COEF_LINE_BYTES;
+        if (whole == 0) {
+            // The line that straddles two blocks, so that every block goes out full.
+            coef_write_value(writer, *values);
+            values += stride;
+            --count;
+            continue;
+        }
+        std::size_t lines = whole < count ? whole : count;
+        coef_render_lines(values, lines, stride, writer->block + writer->used);
+        writer->used += lines * COEF_LINE_BYTES;
+        if (writer->used == WRITE_BLOCK_SIZE)
+            write_block(writer);
+        values += lines * stride;
+        count -= lines;
+    }
+    return !writer->failed;
+}
+
 bool coef_close_writer(CoefWriter* writer)
 {
     write_block(writer);

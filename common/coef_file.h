@@ -16,6 +16,7 @@
 // and closed by a handler that the first coef_create registers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // One line as read holds at most 255 characters, then a terminating zero:
@@ -89,6 +90,11 @@ CoefOpenResult coef_create(const char* name, const CoefFileId* keep, int keep_co
 // from then on, and coef_close_writer reports it too.
 bool coef_write_value(CoefWriter* writer, double value);
 
+// The lines of values[0], values[stride], ..., values[(count-1)*stride], in
+// that order: what coef_write_value would write for each, rendered straight
+// into the writer's block.
+bool coef_write_values(CoefWriter* writer, const double* values, std::size_t count, std::size_t stride);
+
 // Writes out what is held, closes the file and frees the handle.  Returns
 // false when any write or the closing failed; the handle is gone either way.
 bool coef_close_writer(CoefWriter* writer);
@@ -142,6 +148,14 @@ CoefParseResult coef_parse_line(const char* line, double* value);
 // sign without a minus.  Infinities and NaNs become "inf", "-inf" and "nan",
 // right-justified in the field.
 void coef_render_line(double value, char line[COEF_LINE_BYTES]);
+
+// The lines of values[0], values[stride], ... into out[0 .. 24*count - 1]:
+// coef_render_line for each, by the fastest way this processor has (four
+// lines at a time by AVX2), without AVX2 (SSE2 on x86-64), or by the
+// portable way that every processor has; all write the same bytes.
+void coef_render_lines(const double* values, std::size_t count, std::size_t stride, char* out);
+void coef_render_lines_sse2_or_portable(const double* values, std::size_t count, std::size_t stride, char* out);
+void coef_render_lines_portable(const double* values, std::size_t count, std::size_t stride, char* out);
 
 // How many values since the program started the renderer could not settle
 // from its one product and gave to the exact conversion.

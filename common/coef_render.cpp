@@ -1,19 +1,28 @@
 // SPDX-License-Identifier: MIT
-// The line renderer: one value as one written line of 24 bytes.
+// The line renderer: values as written lines of 24 bytes, one at a time or
+// many straight into the writer's block.
 //
 // The 15 significant digits come straight from the double's bits: one
-// 64x128-bit product with a power of ten from a table.  Where that product
-// cannot decide the rounding (a value within 2^-73 of a unit of the
-// 15th digit of a half, exact halves among them), the exact conversion of
-// the C++ library decides instead.
+// 64x128-bit product with a power of ten from a table, the decimal exponent
+// settled from that one product.  Where the product cannot decide the
+// rounding (the digits beyond the 15th within 2^-73 of a unit of the 15th
+// from a half, exact halves among them), the exact conversion of the C++
+// library decides instead.  The digits become text by SSE2 on x86-64 (16 at
+// a time) or by pairs from a table elsewhere; both write the same bytes.
 
-#include <cassert>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 
 #include "coef_file.h"
+#include "cpu_features.h"
 #include "wide_multiply.h"
+
+#if defined(__SSE2__)
+#define COEF_RENDER_SSE2 1
+#include <emmintrin.h>
+#endif
 
 struct Pow10 {
     std::uint64_t hi;
@@ -33,92 +42,86 @@ long coef_render_exact_conversions()
 static constexpr std::uint64_t TEN_TO_14 = 100000000000000u;
 static constexpr std::uint64_t TEN_TO_15 = 1000000000000000u;
 
-static const char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// A value's 15 digits, from 10^14 to 10^15 - 1 (0 for zero), and the power
+// of ten of the first: value = digits * 10^(exponent - 14) up to the rounding.
+struct Decimal {
+    std::uint64_t digits;
+    int exponent;
+};
 
-static inline void put_pair(char* out, unsigned value)
-{
-    std::memcpy(out, DIGIT_PAIRS + 2 * value, 2);
-}
-
-static inline int leading_zeros(std::uint64_t x)
-{
-    return __builtin_clzll(x);
-}
-
-// The 15 digits (from 10^14 to 10^15 - 1) and the decimal exponent p of a
-// positive finite double v, correctly rounded, halves to even:
-// v = digits * 10^(p - 14) up to the rounding.  Returns false where the
-// product cannot decide; the exact conversion takes over.
+// The 15 digits and the decimal exponent p of a positive finite double v,
+// correctly rounded, halves to even; digits 0 where the product cannot
+// decide, and the exact conversion takes over.
 //
-// With v = m * 2^e, m normalized to [2^63, 2^64), and k = 14 - p, the table
-// gives 10^k = (T + d) * 2^E, T a 128-bit integer, 0 <= d < 1 (d = 0 for
-// the k whose power of ten is exact in 128 bits).  Then
+// With v = m * 2^e, m normalized to [2^63, 2^64): v lies in
+// [2^(e+63), 2^(e+64)), so p is p0 = floor((e + 63) * log10 2) or p0 + 1,
+// and the table of thresholds tells which: p0 + 1 exactly when m * 2^e >=
+// 10^(p0+1).  With k = 14 - p the table gives 10^k = (T + d) * 2^E, T a
+// 128-bit integer, 0 <= d < 1 (d = 0 for the k whose power of ten is exact
+// in 128 bits).  Then
 //   v * 10^k = X * 2^(e + E),  X = m*T + m*d,  P = m*T <= X < P + m < P + 2^64,
 // so P, computed exactly in 192 bits, is at most 2^64 below X.  With
-// s = -(e + E) bits below the unit (from 137 to 145 here) and
+// s = -(e + E) bits below the unit (from 134 to 145 here) and
 // P = q * 2^s + f, the value's integer part is q (or q + 1 when f is within
 // 2^64 of 2^s, which only matters for rounding, below) and its fraction lies
-// in [f, f + 2^64) / 2^s.  Rounding to nearest:
-//   f > 2^(s-1)               the fraction exceeds 1/2: q + 1;
-//   f + 2^64 <= 2^(s-1) - 1   the fraction is below 1/2: q;
-//   otherwise (within 2^(64-s) <= 2^-73 of 1/2, an exact half included):
-//                             undecided.
-// p starts as floor(log10 2^(e+63)), which is p or p - 1 of v; when q
-// reaches 10^15 the true p is one more, and the product is taken again.
-static bool direct_fifteen_digits(std::uint64_t bits, std::uint64_t* digits, int* exponent)
+// in [f, f + 2^64) / 2^s; as 10^p <= v < 10^(p+1), q lies from 10^14 - 1 to
+// 10^15 - 1.  Rounding to nearest adds half a unit: P + 2^(s-1) = q' * 2^s
+// + g, where q' is the rounded q unless the true fraction after the
+// addition, in [g, g + 2^64), reaches 2^s (then q' + 1) or is exactly 0 (an
+// exact half, which goes to even).  So q' is the answer unless g < 2^64 or
+// g >= 2^s - 2^64: within 2^(64-s) <= 2^-70 of a half, exact halves
+// included, the product cannot decide.  A rounding up to 10^15 carries
+// into the next exponent; 10^14 - 1 is left to the exact conversion (v at a
+// power of ten whose product came out low).
+static inline Decimal direct_fifteen_digits(std::uint64_t bits)
 {
-    std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     int biased = static_cast<int>(bits >> 52);
-    std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
-    int e = (biased == 0 ? 1 : biased) - 1075;
-    int shift = leading_zeros(m);
-    m <<= shift;
-    e -= shift;
-    // floor((e + 63) * log10 2), exact for every exponent here (checked by
-    // the table's generator).
-    int p = ((e + 63) * 78913) >> 18;
-    for (int attempt = 0; attempt < 2; ++attempt, ++p) {
-        const Pow10& power = POW10_TABLE[14 - p - POW10_K_MIN];
-        WideProduct low = wide_multiply(m, power.lo);
-        WideProduct high = wide_multiply(m, power.hi);
-        std::uint64_t middle = high.lo + low.hi;
-        std::uint64_t top = high.hi + (middle < high.lo);
-        // P = top*2^128 + middle*2^64 + low.lo; top holds the unit and
-        // top_shift fraction bits.
-        int top_shift = -(e + power.exponent) - 128;  // from 9 to 17
-        assert(top_shift >= 1 && top_shift <= 63);
-        std::uint64_t q = top >> top_shift;
-        if (q >= TEN_TO_15)
-            continue;
-        std::uint64_t f_top = top & ((std::uint64_t{1} << top_shift) - 1);
-        std::uint64_t half_top = std::uint64_t{1} << (top_shift - 1);
-        bool up = f_top > half_top || (f_top == half_top && (middle | low.lo) != 0);
-        bool down = f_top < half_top - 1 || (f_top == half_top - 1 && middle != UINT64_MAX);
-        if (up == down)
-            return false;  // within 2^64 of the half: undecided
-        q += up;
-        if (q < TEN_TO_14)
-            return false;  // cannot happen; the exact conversion would say
-        if (q == TEN_TO_15) {
-            q = TEN_TO_14;  // 9.99...95 and above carried into a new exponent
-            ++p;
-        }
-        *digits = q;
-        *exponent = p;
-        return true;
+    std::uint64_t m = (bits << 11) | (std::uint64_t{1} << 63);
+    int e = biased - 1075 - 11;
+    if (__builtin_expect(biased == 0, 0)) {
+        // A subnormal: its leading one is lower.
+        std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+        int shift = __builtin_clzll(fraction);
+        m = fraction << shift;
+        e = 1 - 1075 - shift;
     }
-    return false;
+    // floor((e + 63) * log10 2), exact for every exponent here (checked by
+    // the table's generator), and one more at or above the threshold.
+    int p = ((e + 63) * 78913) >> 18;
+    p += m >= DECIMAL_THRESHOLD[e - DECIMAL_THRESHOLD_E_MIN];
+    const Pow10& power = POW10_TABLE[14 - p - POW10_K_MIN];
+    WideProduct low = wide_multiply(m, power.lo);
+    WideProduct high = wide_multiply(m, power.hi);
+    std::uint64_t middle = high.lo + low.hi;
+    std::uint64_t top = high.hi + (middle < high.lo);
+    // P = top*2^128 + middle*2^64 + low.lo; top holds the unit and
+    // top_shift = s - 128 fraction bits, from 6 to 17.  The half is added to
+    // top alone (s - 1 >= 128); a carry out of top is one more unit.
+    int top_shift = -(e + power.exponent) - 128;
+    std::uint64_t half_top = std::uint64_t{1} << (top_shift - 1);
+    std::uint64_t rounded = top + half_top;
+    std::uint64_t carry = rounded < top;
+    std::uint64_t q = (rounded >> top_shift) | (carry << (64 - top_shift));
+    std::uint64_t g_top = rounded & ((std::uint64_t{1} << top_shift) - 1);
+    // g < 2^64: g_top and middle 0; g >= 2^s - 2^64: both all ones.
+    bool undecided = ((g_top | middle) == 0) | ((g_top == (std::uint64_t{1} << top_shift) - 1) & (middle == UINT64_MAX));
+    if (__builtin_expect(undecided | (q < TEN_TO_14), 0))
+        return Decimal{0, 0};
+    if (q == TEN_TO_15) {
+        q = TEN_TO_14;  // 9.99...95 and above carried into a new exponent
+        ++p;
+    }
+    return Decimal{q, p};
 }
 
 // The exact conversion: to_chars with precision 14 rounds the exact value
 // correctly, halves to even ("d.dddddddddddddde+dd", two or three exponent
 // digits).
-static void exact_fifteen_digits(double magnitude, std::uint64_t* digits, int* exponent)
+__attribute__((noinline, cold)) static Decimal exact_fifteen_digits(std::uint64_t magnitude_bits)
 {
     ++exact_conversions;
+    double magnitude;
+    std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
     char text[48];
     std::to_chars_result result =
         std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14);
@@ -128,66 +131,294 @@ static void exact_fifteen_digits(double magnitude, std::uint64_t* digits, int* e
     int value = 0;
     for (const char* c = text + 18; c < result.ptr; ++c)
         value = value * 10 + (*c - '0');
-    *digits = d;
-    *exponent = text[17] == '-' ? -value : value;
+    return Decimal{d, text[17] == '-' ? -value : value};
 }
 
-static void put_right_justified(const char* text, int length, char line[COEF_LINE_BYTES])
+// The last 8 bytes of a line for each decimal exponent from -324 to 308, as
+// one little-endian word: a byte that the digits overwrite, then "e", the
+// exponent's sign, its three digits, CR and LF.
+static constexpr int EXPONENT_MIN = -324;
+static constexpr int EXPONENT_MAX = 308;
+struct ExponentWords {
+    std::uint64_t word[EXPONENT_MAX - EXPONENT_MIN + 1];
+};
+static constexpr ExponentWords make_exponent_words()
 {
-    std::memset(line, ' ', COEF_FIELD_WIDTH - length);
-    std::memcpy(line + COEF_FIELD_WIDTH - length, text, length);
+    ExponentWords words{};
+    for (int p = EXPONENT_MIN; p <= EXPONENT_MAX; ++p) {
+        int magnitude = p < 0 ? -p : p;
+        const char text[8] = {'0',
+                              'e',
+                              p < 0 ? '-' : '+',
+                              static_cast<char>('0' + magnitude / 100),
+                              static_cast<char>('0' + magnitude / 10 % 10),
+                              static_cast<char>('0' + magnitude % 10),
+                              '\r',
+                              '\n'};
+        std::uint64_t word = 0;
+        for (int i = 7; i >= 0; --i)
+            word = (word << 8) | static_cast<unsigned char>(text[i]);
+        words.word[p - EXPONENT_MIN] = word;
+    }
+    return words;
+}
+static constexpr ExponentWords EXPONENT_WORDS = make_exponent_words();
+
+static const char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The two characters of a pair of digits, as a little-endian 16-bit word.
+static_assert(std::endian::native == std::endian::little, "the lines are assembled as little-endian words");
+static inline std::uint64_t pair_word(std::uint64_t pair)
+{
+    std::uint16_t word;
+    std::memcpy(&word, DIGIT_PAIRS + 2 * pair, sizeof word);
+    return word;
+}
+
+// Pairs of digits by fixed-point multiplications: for x < 10^8,
+// y = x * ceil(2^57 / 10^6) holds x / 10^6 (the first pair) in its bits
+// from 57 on and the rest as a binary fraction exact enough that
+// multiplying the fraction by 100 gives each next pair (a test checks all
+// 10^8 values of x).  Four pairs of x, the first of them x's first two
+// digits.
+static constexpr std::uint64_t PAIRS_FACTOR = (std::uint64_t{1} << 57) / 1000000 + 1;
+static constexpr std::uint64_t PAIRS_FRACTION = (std::uint64_t{1} << 57) - 1;
+
+// line[1 .. 16]: the leading digit, the point and 14 digits.  The 15
+// digits are 7 of high = digits / 10^8 (the leading one, then three pairs)
+// and 8 of low (four pairs); each half becomes one 8-byte word.
+static inline void put_digits_portable(std::uint64_t digits, char* line)
+{
+    std::uint64_t high = digits / 100000000u;
+    std::uint64_t low = digits - high * 100000000u;
+    std::uint64_t y = high * PAIRS_FACTOR;
+    std::uint64_t z = low * PAIRS_FACTOR;
+    std::uint64_t first = ('0' + (y >> 57)) | (std::uint64_t{'.'} << 8);
+    std::uint64_t second = pair_word(z >> 57);
+    for (int i = 1; i <= 3; ++i) {
+        y = (y & PAIRS_FRACTION) * 100;
+        z = (z & PAIRS_FRACTION) * 100;
+        first |= pair_word(y >> 57) << (16 * i);
+        second |= pair_word(z >> 57) << (16 * i);
+    }
+    std::memcpy(line + 1, &first, sizeof first);
+    std::memcpy(line + 9, &second, sizeof second);
+}
+
+#ifdef COEF_RENDER_SSE2
+// The eight digits of x < 10^8 as eight 16-bit lanes, by multiplications:
+// x = abcd*10^4 + efgh; then a, ab, abc and abcd of abcd (and of efgh) as
+// the high halves of products by 2^16/1000, 2^16/100, 2^16/10 and 2^16
+// (rounded up, of 4x, which keeps them exact below 10^4) and shifts; then
+// the digits as differences (b = ab - 10a, ...).  Exact for every x, which
+// a test checks for all 10^8 of them.
+static inline __m128i eight_digits(std::uint32_t x)
+{
+    const __m128i value = _mm_cvtsi32_si128(static_cast<int>(x));
+    const __m128i abcd = _mm_srli_epi64(_mm_mul_epu32(value, _mm_set1_epi32(static_cast<int>(0xd1b71759u))), 45);
+    const __m128i efgh = _mm_sub_epi32(value, _mm_mul_epu32(abcd, _mm_set1_epi32(10000)));
+    const __m128i halves = _mm_slli_epi64(_mm_unpacklo_epi16(abcd, efgh), 2);
+    const __m128i spread = _mm_unpacklo_epi32(_mm_unpacklo_epi16(halves, halves), _mm_unpacklo_epi16(halves, halves));
+    const __m128i quotients = _mm_mulhi_epu16(_mm_mulhi_epu16(spread, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389,
+                                                                                        5243, 13108, -32768)),
+                                              _mm_setr_epi16(128, 2048, 8192, -32768, 128, 2048, 8192, -32768));
+    const __m128i tens = _mm_slli_epi64(_mm_mullo_epi16(quotients, _mm_set1_epi16(10)), 16);
+    return _mm_sub_epi16(quotients, tens);
+}
+
+// line[1 .. 16]: the 15 digits as "0" and 15 digits (16 bytes) by SSE2, the
+// leading one moved before the point.
+static inline void put_digits_sse2(std::uint64_t digits, char* line)
+{
+    std::uint32_t high = static_cast<std::uint32_t>(digits / 100000000u);
+    std::uint32_t low = static_cast<std::uint32_t>(digits - std::uint64_t{high} * 100000000u);
+    __m128i text = _mm_add_epi8(_mm_packus_epi16(eight_digits(high), eight_digits(low)), _mm_set1_epi8('0'));
+    // text = "0" d0 d1 ... d14; wanted d0 "." d1 ... d14.
+    const __m128i first = _mm_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i rest = _mm_setr_epi8(0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i point = _mm_setr_epi8(0, '.', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    __m128i field = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_si128(text, 1), first), _mm_and_si128(text, rest)),
+                                 point);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 1), field);
+}
+#endif
+
+static void put_text_right_justified(const char* text, int length, char line[COEF_LINE_BYTES])
+{
+    std::memset(line, ' ', static_cast<size_t>(COEF_FIELD_WIDTH - length));
+    std::memcpy(line + COEF_FIELD_WIDTH - length, text, static_cast<size_t>(length));
     line[COEF_FIELD_WIDTH] = '\r';
     line[COEF_FIELD_WIDTH + 1] = '\n';
 }
 
-void coef_render_line(double value, char line[COEF_LINE_BYTES])
+// An infinity's or a NaN's line.
+__attribute__((noinline, cold)) static void put_not_finite(std::uint64_t magnitude_bits, bool negative, char* line)
+{
+    if (magnitude_bits > (std::uint64_t{0x7ff} << 52))
+        put_text_right_justified("nan", 3, line);
+    else if (negative)
+        put_text_right_justified("-inf", 4, line);
+    else
+        put_text_right_justified("inf", 3, line);
+}
+
+// The decimal of a finite value: zero of either sign is written unsigned,
+// digits 0 and exponent 0.
+static inline Decimal decimal_of(std::uint64_t magnitude_bits)
+{
+    if (magnitude_bits == 0)
+        return Decimal{0, 0};
+    Decimal decimal = direct_fifteen_digits(magnitude_bits);
+    if (__builtin_expect(decimal.digits == 0, 0))
+        decimal = exact_fifteen_digits(magnitude_bits);
+    return decimal;
+}
+
+static constexpr std::uint64_t NOT_FINITE = std::uint64_t{0x7ff} << 52;
+
+// One line: sign, leading digit, point, 14 digits, e, exponent sign, three
+// exponent digits (always 22 characters), CR LF.  The exponent's word goes
+// first: the digits overwrite its first byte.
+template <bool SSE2>
+static inline void render_line(double value, char* line)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     bool negative = (bits >> 63) != 0;
     std::uint64_t magnitude_bits = bits & ~(std::uint64_t{1} << 63);
-    if (magnitude_bits >= (std::uint64_t{0x7ff} << 52)) {
-        if (magnitude_bits > (std::uint64_t{0x7ff} << 52))
-            put_right_justified("nan", 3, line);
-        else if (negative)
-            put_right_justified("-inf", 4, line);
-        else
-            put_right_justified("inf", 3, line);
+    if (__builtin_expect(magnitude_bits >= NOT_FINITE, 0)) {
+        put_not_finite(magnitude_bits, negative, line);
         return;
     }
-    // Sign, leading digit, point, 14 digits, e, exponent sign, three exponent
-    // digits: always 22 characters.  Zero of either sign is written unsigned.
-    std::uint64_t digits = 0;
-    int exponent = 0;
-    if (magnitude_bits != 0) {
-        if (!direct_fifteen_digits(magnitude_bits, &digits, &exponent)) {
-            double magnitude;
-            std::memcpy(&magnitude, &magnitude_bits, sizeof magnitude);
-            exact_fifteen_digits(magnitude, &digits, &exponent);
-        }
-    }
+    Decimal decimal = decimal_of(magnitude_bits);
     line[0] = negative && magnitude_bits != 0 ? '-' : ' ';
-    // digits = leading * 10^14 + six digits * 10^8 + eight digits.
-    std::uint64_t leading = digits / TEN_TO_14;
-    std::uint64_t rest = digits - leading * TEN_TO_14;
-    std::uint32_t upper = static_cast<std::uint32_t>(rest / 100000000u);
-    std::uint32_t lower = static_cast<std::uint32_t>(rest - std::uint64_t{upper} * 100000000u);
-    line[1] = static_cast<char>('0' + leading);
-    line[2] = '.';
-    put_pair(line + 3, upper / 10000);
-    put_pair(line + 5, upper / 100 % 100);
-    put_pair(line + 7, upper % 100);
-    std::uint32_t lower_high = lower / 10000;
-    std::uint32_t lower_low = lower % 10000;
-    put_pair(line + 9, lower_high / 100);
-    put_pair(line + 11, lower_high % 100);
-    put_pair(line + 13, lower_low / 100);
-    put_pair(line + 15, lower_low % 100);
-    line[17] = 'e';
-    line[18] = exponent < 0 ? '-' : '+';
-    unsigned magnitude_exponent = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
-    line[19] = static_cast<char>('0' + magnitude_exponent / 100);
-    put_pair(line + 20, magnitude_exponent % 100);
-    line[COEF_FIELD_WIDTH] = '\r';
-    line[COEF_FIELD_WIDTH + 1] = '\n';
+    std::uint64_t word = EXPONENT_WORDS.word[decimal.exponent - EXPONENT_MIN];
+    std::memcpy(line + 16, &word, sizeof word);
+#ifdef COEF_RENDER_SSE2
+    if constexpr (SSE2) {
+        put_digits_sse2(decimal.digits, line);
+        return;
+    }
+#endif
+    put_digits_portable(decimal.digits, line);
+}
+
+#ifdef COEF_RENDER_SSE2
+static constexpr bool BEST_IS_SSE2 = true;
+#else
+static constexpr bool BEST_IS_SSE2 = false;
+#endif
+
+#if defined(COEF_RENDER_SSE2) && defined(__x86_64__)
+#define COEF_RENDER_AVX2 1
+#include <immintrin.h>
+
+// Where the processor has AVX2 (and BMI2 and LZCNT, which the decimals'
+// shifts and products use): the digits of eight_digits for both halves at
+// once, the high half in the low 128 bits and the low half in the high
+// ones; the same arithmetic lane by lane, so the same bytes.
+__attribute__((target("avx2,bmi2,lzcnt"))) static inline void put_digits_avx2(std::uint64_t digits, char* line)
+{
+    std::uint32_t high = static_cast<std::uint32_t>(digits / 100000000u);
+    std::uint32_t low = static_cast<std::uint32_t>(digits - std::uint64_t{high} * 100000000u);
+    const __m256i value = _mm256_set_epi64x(0, low, 0, high);
+    const __m256i abcd = _mm256_srli_epi64(_mm256_mul_epu32(value, _mm256_set1_epi32(static_cast<int>(0xd1b71759u))), 45);
+    const __m256i efgh = _mm256_sub_epi32(value, _mm256_mul_epu32(abcd, _mm256_set1_epi32(10000)));
+    const __m256i halves = _mm256_slli_epi64(_mm256_unpacklo_epi16(abcd, efgh), 2);
+    const __m256i pairs = _mm256_unpacklo_epi16(halves, halves);
+    const __m256i spread = _mm256_unpacklo_epi32(pairs, pairs);
+    const __m256i quotients = _mm256_mulhi_epu16(
+        _mm256_mulhi_epu16(spread, _mm256_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768, 8389, 5243,
+                                                     13108, -32768, 8389, 5243, 13108, -32768)),
+        _mm256_setr_epi16(128, 2048, 8192, -32768, 128, 2048, 8192, -32768, 128, 2048, 8192, -32768, 128, 2048, 8192,
+                          -32768));
+    const __m256i tens = _mm256_slli_epi64(_mm256_mullo_epi16(quotients, _mm256_set1_epi16(10)), 16);
+    const __m256i packed = _mm256_packus_epi16(_mm256_sub_epi16(quotients, tens), _mm256_setzero_si256());
+    __m128i text = _mm_add_epi8(_mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)), _mm_set1_epi8('0'));
+    // text = "0" d0 d1 ... d14; wanted d0 "." d1 ... d14.
+    const __m128i first = _mm_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i rest = _mm_setr_epi8(0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i point = _mm_setr_epi8(0, '.', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    __m128i field = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_si128(text, 1), first), _mm_and_si128(text, rest)),
+                                 point);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 1), field);
+}
+
+// A line but its digits: the sign, the exponent's word; an infinity's or a
+// NaN's whole line, and then no digits (0 with written).
+__attribute__((target("avx2,bmi2,lzcnt"))) static inline std::uint64_t line_but_digits(std::uint64_t bits, char* line,
+                                                                                      bool* written)
+{
+    bool negative = (bits >> 63) != 0;
+    std::uint64_t magnitude_bits = bits & ~(std::uint64_t{1} << 63);
+    *written = magnitude_bits >= NOT_FINITE;
+    if (__builtin_expect(*written, 0)) {
+        put_not_finite(magnitude_bits, negative, line);
+        return 0;
+    }
+    Decimal decimal = decimal_of(magnitude_bits);
+    line[0] = negative && magnitude_bits != 0 ? '-' : ' ';
+    std::uint64_t word = EXPONENT_WORDS.word[decimal.exponent - EXPONENT_MIN];
+    std::memcpy(line + 16, &word, sizeof word);
+    return decimal.digits;
+}
+
+// Two lines at a time, so that the two values' long chains of dependent
+// operations stand side by side.
+__attribute__((target("avx2,bmi2,lzcnt"))) static void render_lines_avx2(const double* values, std::size_t count,
+                                                                        std::size_t stride, char* out)
+{
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2, values += 2 * stride, out += 2 * COEF_LINE_BYTES) {
+        std::uint64_t bits_a, bits_b;
+        std::memcpy(&bits_a, values, sizeof bits_a);
+        std::memcpy(&bits_b, values + stride, sizeof bits_b);
+        bool written_a, written_b;
+        std::uint64_t digits_a = line_but_digits(bits_a, out, &written_a);
+        std::uint64_t digits_b = line_but_digits(bits_b, out + COEF_LINE_BYTES, &written_b);
+        if (!written_a)
+            put_digits_avx2(digits_a, out);
+        if (!written_b)
+            put_digits_avx2(digits_b, out + COEF_LINE_BYTES);
+    }
+    if (i < count)
+        render_line<true>(*values, out);
+}
+#endif
+
+void coef_render_line(double value, char line[COEF_LINE_BYTES])
+{
+    render_line<BEST_IS_SSE2>(value, line);
+}
+
+void coef_render_lines(const double* values, std::size_t count, std::size_t stride, char* out)
+{
+#ifdef COEF_RENDER_AVX2
+    if (cpu_features().avx2) {
+        render_lines_avx2(values, count, stride, out);
+        return;
+    }
+#endif
+    coef_render_lines_sse2_or_portable(values, count, stride, out);
+}
+
+void coef_render_lines_sse2_or_portable(const double* values, std::size_t count, std::size_t stride, char* out)
+{
+    // Two lines at a time, as the AVX2 way.
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2, values += 2 * stride, out += 2 * COEF_LINE_BYTES) {
+        render_line<BEST_IS_SSE2>(values[0], out);
+        render_line<BEST_IS_SSE2>(values[stride], out + COEF_LINE_BYTES);
+    }
+    if (i < count)
+        render_line<BEST_IS_SSE2>(*values, out);
+}
+
+void coef_render_lines_portable(const double* values, std::size_t count, std::size_t stride, char* out)
+{
+    for (std::size_t i = 0; i < count; ++i, values += stride, out += COEF_LINE_BYTES)
+        render_line<false>(*values, out);
 }

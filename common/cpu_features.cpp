@@ -8,7 +8,9 @@ static CpuFeatures ask_the_processor()
     // The processor model must be read before the first question, which a
     // caller running before the C++ runtime's own initialization needs.
     __builtin_cpu_init();
-    return CpuFeatures{__builtin_cpu_supports("fma") != 0, __builtin_cpu_supports("avx") != 0};
+    return CpuFeatures{__builtin_cpu_supports("fma") != 0, __builtin_cpu_supports("avx") != 0,
+                       __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi2") != 0 &&
+                           __builtin_cpu_supports("lzcnt") != 0};
 }
 
 const CpuFeatures& cpu_features()
@@ -22,7 +24,7 @@ const CpuFeatures& cpu_features()
 // Every ARM64 processor has the fused multiply-add; it has no 256-bit vectors.
 const CpuFeatures& cpu_features()
 {
-    static constexpr CpuFeatures features = {true, false};
+    static constexpr CpuFeatures features = {true, false, false};
     return features;
 }
 
@@ -30,7 +32,7 @@ const CpuFeatures& cpu_features()
 
 const CpuFeatures& cpu_features()
 {
-    static constexpr CpuFeatures features = {false, false};
+    static constexpr CpuFeatures features = {false, false, false};
     return features;
 }
 

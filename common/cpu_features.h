@@ -5,13 +5,14 @@
 // program is built; elsewhere the portable code is used.
 //
 // The one place that decides which variant of a routine runs: the
-// cosines' and sines' fused multiply-add and the transform's 256-bit
-// butterflies both ask here.
+// cosines' and sines' fused multiply-add, the transform's 256-bit
+// butterflies and the line renderer's four lines at a time all ask here.
 #pragma once
 
 struct CpuFeatures {
     bool fused_multiply_add;  // an FMA instruction (and the vector state it needs)
     bool avx;                 // 256-bit vectors of doubles
+    bool avx2;                // 256-bit vectors of integers, with BMI2 and LZCNT beside them
 };
 
 const CpuFeatures& cpu_features();

@@ -119,13 +119,40 @@ std::vector<double> writer_values_near_halves()
     return values;
 }
 
+// Every way of rendering gives the same lines: one line at a time, many
+// straight into a block (AVX2 where the processor has it), without AVX2
+// (SSE2 on x86-64), and the portable way.  Returns how many lines of the
+// batches differ from the single lines.
+size_t batch_mismatches(const std::vector<double>& values, const std::string& singles, bool portable_too = true)
+{
+    size_t mismatches = 0;
+    std::string batch(singles.size(), '\0');
+    using Renderer = void (*)(const double*, size_t, size_t, char*);
+    const Renderer renderers[] = {coef_render_lines, coef_render_lines_sse2_or_portable, coef_render_lines_portable};
+    for (Renderer render : renderers) {
+        if (render == coef_render_lines_portable && !portable_too)
+            continue;
+        render(values.data(), values.size(), 1, batch.data());
+        if (batch == singles)
+            continue;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (batch.compare(COEF_LINE_BYTES * i, COEF_LINE_BYTES, singles, COEF_LINE_BYTES * i, COEF_LINE_BYTES) != 0 &&
+                ++mismatches <= 10)
+                ADD_FAILURE() << std::hexfloat << values[i] << ": a batch renders "
+                              << batch.substr(COEF_LINE_BYTES * i, COEF_LINE_BYTES);
+    }
+    return mismatches;
+}
+
 void expect_renderings_match(const char* what, const std::vector<double>& values)
 {
     long exact_before = coef_render_exact_conversions();
     size_t mismatches = 0;
+    std::string singles;
     char line[COEF_LINE_BYTES];
     for (double v : values) {
         coef_render_line(v, line);
+        singles.append(line, COEF_LINE_BYTES);
         std::string want = reference_line(v);
         if (std::string(line, COEF_LINE_BYTES) != want) {
             if (++mismatches <= 10)
@@ -134,8 +161,42 @@ void expect_renderings_match(const char* what, const std::vector<double>& values
         }
     }
     EXPECT_EQ(mismatches, 0u);
-    figures_record("line renderer, %s: %zu doubles, %zu differ from snprintf(\"%%.14e\"), %ld by the exact conversion",
-                   what, values.size(), mismatches, coef_render_exact_conversions() - exact_before);
+    long exact = coef_render_exact_conversions() - exact_before;
+    EXPECT_EQ(batch_mismatches(values, singles), 0u);
+    figures_record("line renderer, %s: %zu doubles, %zu differ from snprintf(\"%%.14e\"), %ld by the exact conversion; "
+                   "every way of rendering the same",
+                   what, values.size(), mismatches, exact);
+}
+
+TEST(CoefRenderLineReference, EveryWayGivesTheDigitsOfEveryEightDigitGroup)
+{
+    // The 15 digits are rendered as a group of 7 and a group of 8: the
+    // integers 10^14 + x give every low group x, and y * 10^8 + 12345678
+    // every high group y; exact doubles, so the portable way, which spells
+    // out each pair, must agree with the others on each.  In pieces of a
+    // million values.
+    const long low_groups = sweep(100000000);
+    const long high_groups = sweep(9000000);
+    const long piece = 1000000;
+    size_t mismatches = 0;
+    std::vector<double> values;
+    std::string portable;
+    for (long first = 0; first < low_groups + high_groups && mismatches == 0; first += piece) {
+        values.clear();
+        for (long i = first; i < first + piece && i < low_groups + high_groups; ++i)
+            values.push_back(i < low_groups ? 1e14 + static_cast<double>(i)
+                                            : static_cast<double>(1000000 + i - low_groups) * 1e8 + 12345678.0);
+        portable.assign(values.size() * COEF_LINE_BYTES, '\0');
+        coef_render_lines_portable(values.data(), values.size(), 1, portable.data());
+        mismatches += batch_mismatches(values, portable, false);
+    }
+    EXPECT_EQ(mismatches, 0u);
+    // And the portable way against the exact digits of a few.
+    for (double v : {1e14, 1e14 + 98765432.0, 999999912345678.0, 123456712345678.0}) {
+        std::string line(COEF_LINE_BYTES, '\0');
+        coef_render_lines_portable(&v, 1, 1, line.data());
+        EXPECT_EQ(line, reference_line(v));
+    }
 }
 
 TEST(CoefRenderLineReference, MatchesTheCLibraryOnEveryBinadeAndEdge)

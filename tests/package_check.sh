@@ -23,19 +23,18 @@ lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privilege
 version=$(dpkg-deb --field "$deb" Version)
 head -n 1 "$source/packaging/changelog" | grep -q "^coeftools ($version) " ||
     { echo "packaging/changelog does not begin with version $version"; exit 1; }
-# The programs need nothing but the C library: the C++ runtime is linked in
-# (unless the build was told otherwise, when its libraries may appear too).
-depends=$(dpkg-deb --field "$deb" Depends)
-[[ "$depends" == *libc6* ]] || { echo "the package does not depend on libc6: $depends"; exit 1; }
-static_runtime=$(sed -n 's/^COEF_STATIC_CXX_RUNTIME:BOOL=//p' "$build/CMakeCache.txt")
+# The programs are linked statically: they need nothing, and the package
+# depends on nothing (unless the build was told otherwise, when it may
+# depend on the C library alone).
+depends=$(dpkg-deb --field "$deb" Depends || true)
+static_programs=$(sed -n 's/^COEF_STATIC_PROGRAMS:BOOL=//p' "$build/CMakeCache.txt")
 for dependency in $(echo "$depends" | tr ',' '\n' | sed 's/(.*//; s/[[:space:]]//g'); do
     case "$dependency" in
-    libc6) ;;
-    libgcc-s1 | libstdc++6) [ "$static_runtime" = OFF ] || { echo "the package depends on $dependency: $depends"; exit 1; } ;;
+    libc6) [ "$static_programs" = OFF ] || { echo "the package depends on $dependency: $depends"; exit 1; } ;;
     *) echo "the package depends on $dependency: $depends"; exit 1 ;;
     esac
 done
-echo "Depends: $depends"
+echo "Depends: ${depends:-nothing}"
 dpkg-deb -x "$deb" "$scratch/root"
 for file in usr/bin/xfercoef usr/bin/triglist usr/share/man/man1/xfercoef.1.gz usr/share/man/man1/triglist.1.gz; do
     [ -e "$scratch/root/$file" ] || { echo "the package left out $file"; exit 1; }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -394,6 +395,25 @@ static void lay_out(const ScratchDir& dir, const GivenFile& f, std::vector<std::
     }
 }
 
+// Whether an ELF program names a dynamic loader (has a PT_INTERP header).
+static bool linked_dynamically(const std::string& path)
+{
+    std::string image = file_read(path);
+    if (image.size() < 64 || image.compare(0, 4, "\x7f" "ELF") != 0 || image[4] != 2)
+        return false;  // not a 64-bit ELF file
+    auto word = [&](size_t at, size_t bytes) {
+        std::uint64_t value = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            value |= static_cast<std::uint64_t>(static_cast<unsigned char>(image[at + i])) << (8 * i);
+        return value;
+    };
+    std::uint64_t table = word(32, 8), entry_size = word(54, 2), entries = word(56, 2);
+    for (std::uint64_t i = 0; i < entries; ++i)
+        if (table + (i + 1) * entry_size <= image.size() && word(table + i * entry_size, 4) == 3)
+            return true;
+    return false;
+}
+
 void end_to_end_check(const std::string& path, const EndToEndCase& c)
 {
     if (!runs_on_this_platform(c.runs_on))
@@ -418,7 +438,13 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
     input = in_windows_dir(input);
     for (std::string& argument : conditions.arguments)
         argument = in_windows_dir(argument);
-    ProgramResult result = program_run(path, dir.path, input, conditions);
+    const std::string& program = conditions.program.empty() ? path : conditions.program;
+    // A statically linked program ignores a preloaded shim: the row would
+    // pass without it, so it may not run.
+    if (!conditions.failing_sizes.empty()) {
+        ASSERT_TRUE(linked_dynamically(program)) << program << " is linked statically";
+    }
+    ProgramResult result = program_run(program, dir.path, input, conditions);
     for (const auto& [fifo, pid] : drains)
         stop_drain(fifo, pid);
     EXPECT_EQ(result.out, in_windows_dir(c.out));

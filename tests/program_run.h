@@ -52,7 +52,8 @@ struct RunConditions {
     long long file_size_limit = 0;   // when given, no file may grow beyond it (bytes)
     std::string inject = {};         // when given, strace makes these system calls fail: an inject= argument
     std::string failing_sizes = {};  // when given, "MIN-MAX": allocations of these sizes fail (a preloaded shim)...
-    int failing_after = 0;           // ...after this many of them have been served
+    int failing_after = 0;           // ...after this many of them have been served...
+    std::string program = {};        // ...in this program, a dynamically linked one, instead of the case's
     bool hide_dev_null = false;      // /dev/null cannot be opened: an empty /dev in a mount namespace of its own
     bool native = false;             // runs a native program, without the platform's emulator
 };

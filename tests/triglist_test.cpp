@@ -367,9 +367,10 @@ TEST(Triglist, ReportsMemoryThatRunsOut)
     // The sanitizers' own allocators stand in the way of both ways to run
     // out (see the same test of xfercoef).  A writer holds a 64 KiB block.
     const std::string OUT_OF_MEMORY = "Error: out of memory\n";
+    const std::string DYNAMIC = TRIGLIST_DYNAMIC_PATH;
     const Case cases[] = {
         {"the Cosine table's writer", {}, "64 c s\n", START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {"c"},
-         {.failing_sizes = "65536-66560"}, NATIVE_ONLY},
+         {.failing_sizes = "65536-66560", .program = DYNAMIC}, NATIVE_ONLY},
         {"a name longer than the memory there is", {}, "64 " + std::string((24 << 20) + 1, 'n') + "\n",
          START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {}, {.memory_limit = 32 << 20}, NATIVE_ONLY},
     };

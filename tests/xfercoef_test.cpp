@@ -567,17 +567,18 @@ TEST(Xfercoef, ReportsMemoryThatRunsOut)
     // bytes and the W array 511 * 16; a reader and a writer each hold a
     // 64 KiB block.
     const std::string OUT_OF_MEMORY = "Error: out of memory\n";
+    const std::string DYNAMIC = XFERCOEF_DYNAMIC_PATH;
     const std::string long_name((24 << 20) + 1, 'n');
     const Case cases[] = {
         {"complex data array", {TAPS3}, "taps.txt 1024 re.txt im.txt\n",
          until_size(3) + "\nUnable to allocate complex data array\n", "", 1, {}, {"re.txt"},
-         {.failing_sizes = "16384-16384"}, NATIVE_ONLY},
+         {.failing_sizes = "16384-16384", .program = DYNAMIC}, NATIVE_ONLY},
         {"W array", {TAPS3}, "taps.txt 1024 re.txt im.txt\n", until_size(3) + "\nUnable to allocate complex W array\n",
-         "", 1, {}, {"re.txt"}, {.failing_sizes = "8176-8176"}, NATIVE_ONLY},
+         "", 1, {}, {"re.txt"}, {.failing_sizes = "8176-8176", .program = DYNAMIC}, NATIVE_ONLY},
         {"the tap file's reader", {TAPS3}, "taps.txt 4 re.txt im.txt\n", START, OUT_OF_MEMORY, 1, {}, {"re.txt"},
-         {.failing_sizes = "65536-66560"}, NATIVE_ONLY},
+         {.failing_sizes = "65536-66560", .program = DYNAMIC}, NATIVE_ONLY},
         {"the real file's writer", {TAPS3}, "taps.txt 4 re.txt im.txt\n", until_size(3) + REAL_PROMPT, OUT_OF_MEMORY,
-         1, {}, {"re.txt"}, {.failing_sizes = "65536-66560", .failing_after = 1}, NATIVE_ONLY},
+         1, {}, {"re.txt"}, {.failing_sizes = "65536-66560", .failing_after = 1, .program = DYNAMIC}, NATIVE_ONLY},
         {"a name longer than the memory there is", {}, long_name + "\n", START, OUT_OF_MEMORY, 1, {}, {},
          {.memory_limit = 32 << 20}, NATIVE_ONLY},
     };

@@ -3,7 +3,10 @@
 """Writes common/pow10_table.inc: the powers of ten that the line renderer
 (common/coef_render.cpp) multiplies by, 10^k for k from -295 to 338, each as
 T * 2^E with T the 128-bit integer from 2^127 to 2^128 - 1 obtained by
-truncating 10^k * 2^-E.  Exact integer arithmetic throughout.
+truncating 10^k * 2^-E; and for each binary exponent e of a double's
+normalized 64-bit mantissa m, the least m with m * 2^e >= 10^(p0 + 1),
+p0 = floor((e + 63) * log10 2), which tells the decimal exponent without a
+second product.  Exact integer arithmetic throughout.
 
 Run it from the project's root and review the difference:
     python3 tools/make_pow10_table.py > common/pow10_table.inc
@@ -37,6 +40,21 @@ def check_log10_of_powers_of_two():
         assert Fraction(10) ** p <= Fraction(2) ** e < Fraction(10) ** (p + 1), e
 
 
+# The binary exponents of a normalized mantissa m in [2^63, 2^64): from the
+# smallest subnormal (m = 2^63, e = -1074 - 63) to the largest double.
+E_MIN, E_MAX = -1074 - 63, 2046 - 1075 - 11
+
+
+def decimal_threshold(e):
+    """The least m in [2^63, 2^64) with m * 2^e >= 10^(p0 + 1), or 2^64 - 1
+    when no m of the binade reaches it (no double's m is 2^64 - 1)."""
+    p0 = ((e + 63) * 78913) >> 18
+    target = Fraction(10) ** (p0 + 1) / Fraction(2) ** e
+    m = -(-target.numerator // target.denominator)  # ceiling
+    assert m >= 1 << 63
+    return min(m, (1 << 64) - 1)
+
+
 def main():
     check_log10_of_powers_of_two()
     out = sys.stdout
@@ -50,6 +68,18 @@ def main():
     for k in range(K_MIN, K_MAX + 1):
         t, e = entry(k)
         out.write('    {0x%016xu, 0x%016xu, %d},  // 10^%d\n' % (t >> 64, t & ((1 << 64) - 1), e, k))
+    out.write('};\n')
+    out.write('\n')
+    out.write('// For each binary exponent e of a normalized mantissa m in [2^63, 2^64)\n')
+    out.write('// (e = DECIMAL_THRESHOLD_E_MIN .. DECIMAL_THRESHOLD_E_MAX): the least m with\n')
+    out.write('// m * 2^e >= 10^(p0 + 1), p0 = floor((e + 63) * log10 2); m below it has the\n')
+    out.write('// decimal exponent p0, m at or above it p0 + 1.\n')
+    out.write('static constexpr int DECIMAL_THRESHOLD_E_MIN = %d;\n' % E_MIN)
+    out.write('static constexpr int DECIMAL_THRESHOLD_E_MAX = %d;\n' % E_MAX)
+    out.write('static constexpr std::uint64_t DECIMAL_THRESHOLD[DECIMAL_THRESHOLD_E_MAX - DECIMAL_THRESHOLD_E_MIN + 1] = {\n')
+    values = ['0x%016xu' % decimal_threshold(e) for e in range(E_MIN, E_MAX + 1)]
+    for i in range(0, len(values), 4):
+        out.write('    %s,\n' % ', '.join(values[i:i + 4]))
     out.write('};\n')
 
 

@@ -40,15 +40,20 @@ TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefWriter* cosine_ta
     double triple_step = theta * 3.0;
     // Within a row group the triple step comes before the double step.
     const double steps[3] = {theta, triple_step, double_step};
-    for (int j = 0; j < nq; ++j) {
-        double r = position_table[j];
-        for (double step : steps) {
-            double cosine, sine;
-            if (!trig_cos_sin(r * step, &cosine, &sine))
-                return TWIDDLE_TABLES_TRIG_FAILED;
-            coef_write_value(cosine_table, cosine);
-            coef_write_value(sine_table, sine);
+    // The rows of a run of positions, rendered into each table at once.
+    constexpr int RUN = 128;
+    double cosines[3 * RUN];
+    double sines[3 * RUN];
+    for (int first = 0; first < nq; first += RUN) {
+        int count = nq - first < RUN ? nq - first : RUN;
+        for (int j = 0; j < count; ++j) {
+            double r = position_table[first + j];
+            for (int k = 0; k < 3; ++k)
+                if (!trig_cos_sin(r * steps[k], &cosines[3 * j + k], &sines[3 * j + k]))
+                    return TWIDDLE_TABLES_TRIG_FAILED;
         }
+        coef_write_values(cosine_table, cosines, static_cast<std::size_t>(3 * count), 1);
+        coef_write_values(sine_table, sines, static_cast<std::size_t>(3 * count), 1);
     }
     return TWIDDLE_TABLES_WRITTEN;
 }

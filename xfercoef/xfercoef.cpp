@@ -95,8 +95,9 @@ static void write_part(const char* prompt, const ComplexSample* data, int fft_si
     case COEF_OPEN_FAILED:
         console_fail("Error opening %s\n", name.c_str());
     }
-    for (int j = 0; j < fft_size; ++j)
-        coef_write_value(file, data[j].*part);
+    // One part of every entry: every second double of the array.
+    static_assert(sizeof(ComplexSample) == 2 * sizeof(double));
+    coef_write_values(file, &(data->*part), static_cast<std::size_t>(fft_size), 2);
     if (!coef_close_writer(file))
         console_fail("Error writing %s\n", name.c_str());
 }
