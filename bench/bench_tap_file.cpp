@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "coef_file.h"
 #include "tap_file.h"
@@ -35,7 +36,8 @@ void BM_tap_file_read_lines(benchmark::State& state)
     long lines = 0;
     for (auto _ : state) {
         coef_rewind(reader);
-        while (coef_read_line(reader, line) == COEF_READ_LINE)
+        std::size_t length;
+        while (coef_read_line(reader, line, &length) == COEF_READ_LINE)
             ++lines;
         benchmark::DoNotOptimize(line);
     }
@@ -59,5 +61,40 @@ void BM_tap_file_counting_pass(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count.tap_count);
 }
 BENCHMARK(BM_tap_file_counting_pass);
+
+// A whole loading pass: every line read and converted once.
+void BM_tap_file_loading_pass(benchmark::State& state)
+{
+    CoefReader* reader = nullptr;
+    coef_open(tap_file_path(), &reader);
+    std::vector<ComplexSample> data(5000);
+    for (auto _ : state) {
+        coef_rewind(reader);
+        benchmark::DoNotOptimize(tap_file_load(reader, data.data(), 5000));
+        benchmark::ClobberMemory();
+    }
+    coef_close_reader(reader);
+    state.SetItemsProcessed(state.iterations() * 5000);
+}
+BENCHMARK(BM_tap_file_loading_pass);
+
+// Both passes as xfercoef makes them, per tap: the figure with a goal.
+void BM_tap_file_both_passes(benchmark::State& state)
+{
+    CoefReader* reader = nullptr;
+    coef_open(tap_file_path(), &reader);
+    std::vector<ComplexSample> data(5000);
+    TapCount count;
+    for (auto _ : state) {
+        coef_rewind(reader);
+        tap_file_count(reader, &count);
+        coef_rewind(reader);
+        benchmark::DoNotOptimize(tap_file_load(reader, data.data(), count.tap_count));
+        benchmark::ClobberMemory();
+    }
+    coef_close_reader(reader);
+    state.SetItemsProcessed(state.iterations() * 5000);
+}
+BENCHMARK(BM_tap_file_both_passes);
 
 }  // namespace

@@ -3,7 +3,9 @@
 // its own output block, the reader with its input block, and what makes two
 // names one file.
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -393,7 +395,8 @@ CoefFileId coef_writer_file(const CoefWriter* writer)
 // LINE_WINDOW unread bytes stand in one piece (unless the text ends before):
 // enough to tell where the line ends, since a line of the text holds at most
 // COEF_LINE_MAX characters and the CR that may stand before its LF.  The
-// line is then found with one search for LF instead of a look at each byte.
+// line is then copied and searched for LF sixteen bytes at a time (a window
+// is no longer than the line's buffer), the last few bytes by memchr.
 
 static constexpr size_t READ_BLOCK_SIZE = 1 << 16;
 static constexpr size_t LINE_WINDOW = COEF_LINE_MAX + 1;
@@ -473,9 +476,44 @@ CoefFileId coef_reader_file(const CoefReader* reader)
     return reader->file;
 }
 
-CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZE])
+// The first eight bytes of a little-endian word that equal LF, as the top
+// bit of each: exact up to the first, which is all that is used.
+static std::uint64_t line_feed_bytes(std::uint64_t word)
+{
+    std::uint64_t x = word ^ 0x0a0a0a0a0a0a0a0au;
+    return (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
+}
+
+// The place of the first LF in raw[0 .. window), or window when there is
+// none.  On the way, copies raw[0 .. *copied) into line (window is at most
+// the line's buffer).
+static size_t find_line_feed(const unsigned char* raw, size_t window, char* line, size_t* copied)
+{
+    static_assert(LINE_WINDOW <= COEF_LINE_BUFFER_SIZE);
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 16 <= window; i += 16) {
+            std::uint64_t low, high;
+            std::memcpy(&low, raw + i, 8);
+            std::memcpy(&high, raw + i + 8, 8);
+            std::memcpy(line + i, raw + i, 16);
+            std::uint64_t low_found = line_feed_bytes(low);
+            std::uint64_t high_found = line_feed_bytes(high);
+            if ((low_found | high_found) != 0) {
+                *copied = i + 16;
+                return i + (low_found != 0 ? std::countr_zero(low_found) : 64 + std::countr_zero(high_found)) / 8;
+            }
+        }
+    }
+    *copied = i;
+    const void* found = std::memchr(raw + i, '\n', window - i);
+    return found != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(found) - raw) : window;
+}
+
+CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZE], size_t* length)
 {
     line[0] = '\0';
+    *length = 0;
     if (reader->length - reader->position < LINE_WINDOW)
         fill_window(reader);
     if (reader->failed)
@@ -487,10 +525,10 @@ CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZ
     size_t window = unread < LINE_WINDOW ? unread : LINE_WINDOW;
     size_t consumed = window < COEF_LINE_MAX ? window : COEF_LINE_MAX;
     size_t delivered = consumed;
-    const void* found = std::memchr(raw, '\n', window);
-    if (found != nullptr) {
+    size_t copied = 0;
+    size_t line_feed = find_line_feed(raw, window, line, &copied);
+    if (line_feed < window) {
         // A CR directly before the LF is dropped from the text.
-        size_t line_feed = static_cast<const unsigned char*>(found) - raw;
         bool carriage_return = line_feed > 0 && raw[line_feed - 1] == '\r';
         size_t text_length = line_feed + 1 - carriage_return;
         if (text_length <= COEF_LINE_MAX) {
@@ -498,10 +536,12 @@ CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZ
             delivered = text_length;
         }
     }
-    std::memcpy(line, raw, delivered);
+    if (delivered > copied)
+        std::memcpy(line + copied, raw + copied, delivered - copied);
     if (delivered < consumed)
         line[delivered - 1] = '\n';
     line[delivered] = '\0';
+    *length = delivered;
     reader->position += consumed;
     return COEF_READ_LINE;
 }

@@ -115,9 +115,10 @@ enum CoefReadResult {
 };
 
 // Delivers the next line of the text into line: its characters up to and
-// including the next LF, never more than COEF_LINE_MAX of them, then a zero.
-// A last line without LF is delivered whole; a final LF yields no empty line.
-CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZE]);
+// including the next LF, never more than COEF_LINE_MAX of them, then a zero;
+// *length is the number of characters.  A last line without LF is delivered
+// whole; a final LF yields no empty line.
+CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZE], std::size_t* length);
 
 // Makes the next coef_read_line start again at the first line.  A file that
 // cannot be rewound (a pipe) makes the next coef_read_line report an error.
@@ -133,14 +134,21 @@ enum CoefParseResult {
 };
 
 // The value-line reader.  Applies the number rule to the start of a line
-// (zero-terminated; a zero byte ends it): white space, an optional sign,
+// (line[0 .. length), then a zero; an earlier zero byte ends it, and
+// nothing from line[length] on is read): white space, an optional sign,
 // digits with an optional point (at least one digit), then optionally e or E
 // with an optional sign and digits.  What follows the number is ignored.
 // There is no hex form, no d exponent and no word for infinity or NaN.
 // A number stores the nearest double: an infinity of the number's sign when
 // it is beyond the range of doubles, zero or a subnormal when it is below.
 // Otherwise the destination is left untouched.
-CoefParseResult coef_parse_line(const char* line, double* value);
+CoefParseResult coef_parse_line(const char* line, std::size_t length, double* value);
+
+// The value-line reader without the value, for a pass that only checks:
+// the same result as coef_parse_line, and for a number whether its value
+// there would be an infinity (*beyond_range), decided from its digits'
+// places and converted only when the leading digit stands at 10^308.
+CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyond_range);
 
 // The line renderer, on its own: the written line of one value into
 // line[0..23] (not zero-terminated).  Finite values: 15 significant digits,

@@ -17,6 +17,7 @@
 
 #include "coef_file.h"
 #include "cpu_features.h"
+#include "pow10_table.h"
 #include "wide_multiply.h"
 
 #if defined(__SSE2__)
@@ -24,13 +25,6 @@
 #include <emmintrin.h>
 #endif
 
-struct Pow10 {
-    std::uint64_t hi;
-    std::uint64_t lo;
-    int exponent;
-};
-
-#include "pow10_table.inc"
 
 static long exact_conversions = 0;
 

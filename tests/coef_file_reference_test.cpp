@@ -290,11 +290,15 @@ TEST(CoefParseLineReference, MatchesStrtodOnTheAcceptedTextForAMillionLines)
             want_result = regexec(&blank, line.c_str(), 0, nullptr, 0) == 0 ? -1 : 0;
         }
         double got = 0.0;
-        int result = coef_parse_line(line.c_str(), &got);
-        if (result != want_result || to_bits(got) != to_bits(want)) {
+        int result = coef_parse_line(line.c_str(), line.size(), &got);
+        bool beyond_range = false;
+        int checked = coef_check_line(line.c_str(), line.size(), &beyond_range);
+        if (result != want_result || to_bits(got) != to_bits(want) || checked != want_result ||
+            beyond_range != std::isinf(want)) {
             if (++mismatches <= 10)
                 ADD_FAILURE() << "line \"" << line << "\": got " << result << " " << std::hexfloat << got
-                              << ", want " << want_result << " " << want;
+                              << " (checked " << checked << ", beyond the range " << beyond_range << "), want "
+                              << want_result << " " << want;
         }
     }
     regfree(&rule);
@@ -303,6 +307,39 @@ TEST(CoefParseLineReference, MatchesStrtodOnTheAcceptedTextForAMillionLines)
     EXPECT_GT(numbers, LINES / 2u);
     figures_record("number rule: %ld lines parsed (%zu of them numbers), %zu differ from strtod", LINES, numbers,
                    mismatches);
+}
+
+TEST(CoefParseLineReference, MatchesStrtodOnNumbersNextToTheHalvesBetweenDoubles)
+{
+    // The conversion's one product decides where a number is not within
+    // 2^-75 of a unit from the half between two doubles.  The halves,
+    // exact in long double, written to 19 and 18 digits fall well inside a
+    // hundredth of a unit of them, on either side; each double's own
+    // 17 digits are far from every half.  Doubles from every binade, the
+    // subnormals and the largest among them.
+    std::mt19937_64 random(2029);
+    const long DOUBLES = sweep(1000000);
+    long mismatches = 0;
+    for (long i = 0; i < DOUBLES; ++i) {
+        std::uint64_t bits = random() & ~(std::uint64_t{0x7ff} << 52);
+        bits |= static_cast<std::uint64_t>(i % 2047) << 52;
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        long double half = (static_cast<long double>(x) + std::nextafter(x, HUGE_VAL)) / 2;
+        char texts[3][48];
+        std::snprintf(texts[0], sizeof texts[0], "%.18Le", half);
+        std::snprintf(texts[1], sizeof texts[1], "%.17Le", half);
+        std::snprintf(texts[2], sizeof texts[2], "%.16e", x);
+        for (const char* text : texts) {
+            double got = 0.0;
+            double want = std::strtod(text, nullptr);
+            if (coef_parse_line(text, std::strlen(text), &got) != COEF_PARSE_NUMBER || to_bits(got) != to_bits(want)) {
+                if (++mismatches <= 10)
+                    ADD_FAILURE() << text << ": got " << std::hexfloat << got << ", want " << want;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -245,8 +245,11 @@ std::vector<std::string> read_lines(CoefReader* reader)
     std::vector<std::string> lines;
     char line[COEF_LINE_BUFFER_SIZE];
     CoefReadResult result;
-    while ((result = coef_read_line(reader, line)) == COEF_READ_LINE)
-        lines.emplace_back(line);
+    size_t length;
+    while ((result = coef_read_line(reader, line, &length)) == COEF_READ_LINE) {
+        EXPECT_EQ(line[length], '\0');
+        lines.emplace_back(line, length);
+    }
     EXPECT_EQ(result, COEF_READ_END);
     return lines;
 }
@@ -292,7 +295,7 @@ TEST(CoefReadLine, AppliesLineEndAndCtrlZRules)
          {std::string(254, 'x') + "\r", "y\n"}},
         {"two CRs before an LF", "1\r\r\n2\n", {"1\r\n", "2\n"}},
         {"Ctrl-Z after a CR LF split from its LF", "1\r\n\x1a", {"1\n"}},
-        {"zero byte inside", std::string("1\0002\n", 4), {"1"}},
+        {"zero byte inside", std::string("1\0002\n", 4), {std::string("1\0002\n", 4)}},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -356,9 +359,10 @@ TEST(CoefReadLine, ReportsAFileThatCannotBeRewound)
     CoefReader* reader = open("/dev/fd/" + std::to_string(ends[0]));
     ASSERT_NE(reader, nullptr);
     char line[COEF_LINE_BUFFER_SIZE];
-    EXPECT_EQ(coef_read_line(reader, line), COEF_READ_LINE);
+    size_t length;
+    EXPECT_EQ(coef_read_line(reader, line, &length), COEF_READ_LINE);
     coef_rewind(reader);
-    EXPECT_EQ(coef_read_line(reader, line), COEF_READ_ERROR);
+    EXPECT_EQ(coef_read_line(reader, line, &length), COEF_READ_ERROR);
     coef_close_reader(reader);
     close(ends[0]);
 }
@@ -390,10 +394,18 @@ TEST(CoefParseLine, FollowsTheNumberRule)
         {"2e+", N, 2.0},
         {"2E-x", N, 2.0},
         {"1.5\r2.5", N, 1.5},  // a lone CR is white space and ends the number
+        {std::string("12\0003", 4), N, 12.0},  // a zero byte ends the line
+        {std::string("1234567\0009", 9), N, 1234567.0},
         {"\t\v\f 3", N, 3.0},
         {"0.1", N, 0x1.999999999999ap-4},
         {"123456789012345678901234567890", N, 1.2345678901234568e29},
         {"9007199254740993", N, 9007199254740992.0},  // halfway: to even
+        {"9007199254740995", N, 9007199254740996.0},
+        {"1234567890123456789", N, 1234567890123456768.0},         // 19 digits, the most taken at once
+        {"12345678901234567890000", N, 1.234567890123456789e22},   // and zeros after them
+        {"0.0012345678901234567890000", N, 0.001234567890123456789},
+        {"-0.0000000000000000000000000000000000001234567812345678", N, -1.234567812345678e-37},
+        {"12345678.87654321e-8", N, 0.1234567887654321},
         {"2.4703282292062328e-324", N, 0x1p-1074},    // just above half the smallest subnormal
         {"1e-320", N, 1e-320},
         {"1e-400", N, 0.0},  // underflow gives zero
@@ -420,17 +432,54 @@ TEST(CoefParseLine, FollowsTheNumberRule)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         double value = UNTOUCHED;
-        EXPECT_EQ(coef_parse_line(c.line.c_str(), &value), c.result);
+        EXPECT_EQ(coef_parse_line(c.line.c_str(), c.line.size(), &value), c.result);
         EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST(CoefCheckLine, TellsANumberBeyondTheRangeOfDoublesFromItsDigits)
+{
+    const CoefParseResult N = COEF_PARSE_NUMBER;
+    struct Case {
+        std::string line;
+        CoefParseResult result;
+        bool beyond_range;
+    };
+    const Case cases[] = {
+        {"1e308", N, false},
+        {"1.7976931348623157e308", N, false},  // the largest double
+        {"1.797693134862315807e308", N, false},  // just below the half that rounds up to an infinity
+        {"1.797693134862315808e308", N, true},
+        {"-1.7976931348623159E+308", N, true},
+        {"99999e304", N, true},  // the leading digit at 10^308
+        {"10e307", N, false},
+        {"0.1e310", N, true},  // at 10^309
+        {"1e309", N, true},
+        {"0.000001e314", N, false},
+        {"1e-400", N, false},  // an underflow is within the range
+        {"0e99999", N, false},
+        {"-000.000e+99999999999", N, false},
+        {std::string(255, '9'), N, false},
+        {std::string(200, '9') + "e54", N, false},
+        {std::string(200, '9') + "e108", N, false},
+        {std::string(200, '9') + "e109", N, true},
+        {"word", COEF_PARSE_NOT_A_NUMBER, false},
+        {" \r\n", COEF_PARSE_BLANK, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        bool beyond_range = false;
+        EXPECT_EQ(coef_check_line(c.line.c_str(), c.line.size(), &beyond_range), c.result);
+        EXPECT_EQ(beyond_range, c.beyond_range);
     }
 }
 
 TEST(CoefParseLine, KeepsTheSignOfZeroAndOfUnderflow)
 {
     double value = 1.0;
-    ASSERT_EQ(coef_parse_line("-0.0", &value), COEF_PARSE_NUMBER);
+    ASSERT_EQ(coef_parse_line("-0.0", 4, &value), COEF_PARSE_NUMBER);
     EXPECT_TRUE(value == 0.0 && std::signbit(value));
-    ASSERT_EQ(coef_parse_line("-1e-400", &value), COEF_PARSE_NUMBER);
+    ASSERT_EQ(coef_parse_line("-1e-400", 7, &value), COEF_PARSE_NUMBER);
     EXPECT_TRUE(value == 0.0 && std::signbit(value));
 }
 
@@ -443,8 +492,8 @@ TEST(CoefParseLine, FindsBothPiecesOfANumberSplitAtTheLineLimit)
     ASSERT_EQ(lines.size(), 2u);
     double first = 0.0;
     double second = 0.0;
-    EXPECT_EQ(coef_parse_line(lines[0].c_str(), &first), COEF_PARSE_NUMBER);
-    EXPECT_EQ(coef_parse_line(lines[1].c_str(), &second), COEF_PARSE_NUMBER);
+    EXPECT_EQ(coef_parse_line(lines[0].c_str(), lines[0].size(), &first), COEF_PARSE_NUMBER);
+    EXPECT_EQ(coef_parse_line(lines[1].c_str(), lines[1].size(), &second), COEF_PARSE_NUMBER);
     EXPECT_EQ(first, 123456.0);
     EXPECT_EQ(second, 78901.0);
 }

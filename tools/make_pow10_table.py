@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Writes common/pow10_table.inc: the powers of ten that the line renderer
-(common/coef_render.cpp) multiplies by, 10^k for k from -295 to 338, each as
+"""Writes common/pow10_table.cpp, the tables that common/pow10_table.h
+declares: the powers of ten that the line renderer
+(common/coef_render.cpp) and the value-line reader's conversion
+(common/coef_number.cpp) multiply by, 10^k for k from -295 to 338, each as
 T * 2^E with T the 128-bit integer from 2^127 to 2^128 - 1 obtained by
 truncating 10^k * 2^-E; and for each binary exponent e of a double's
 normalized 64-bit mantissa m, the least m with m * 2^e >= 10^(p0 + 1),
@@ -9,7 +11,7 @@ p0 = floor((e + 63) * log10 2), which tells the decimal exponent without a
 second product.  Exact integer arithmetic throughout.
 
 Run it from the project's root and review the difference:
-    python3 tools/make_pow10_table.py > common/pow10_table.inc
+    python3 tools/make_pow10_table.py > common/pow10_table.cpp
 """
 from fractions import Fraction
 import sys
@@ -60,23 +62,18 @@ def main():
     out = sys.stdout
     out.write('// SPDX-License-Identifier: MIT\n')
     out.write('// Made by tools/make_pow10_table.py; do not edit.\n')
-    out.write('// 10^k = (hi * 2^64 + lo + d) * 2^exponent with 0 <= d < 1, for\n')
-    out.write('// k = POW10_K_MIN .. POW10_K_MAX; 2^127 <= hi * 2^64 + lo < 2^128.\n')
-    out.write('static constexpr int POW10_K_MIN = %d;\n' % K_MIN)
-    out.write('static constexpr int POW10_K_MAX = %d;\n' % K_MAX)
-    out.write('static constexpr Pow10 POW10_TABLE[POW10_K_MAX - POW10_K_MIN + 1] = {\n')
+    out.write('#include "pow10_table.h"\n')
+    out.write('\n')
+    out.write('static_assert(POW10_K_MIN == %d && POW10_K_MAX == %d);\n' % (K_MIN, K_MAX))
+    out.write('static_assert(DECIMAL_THRESHOLD_E_MIN == %d && DECIMAL_THRESHOLD_E_MAX == %d);\n' % (E_MIN, E_MAX))
+    out.write('\n')
+    out.write('const Pow10 POW10_TABLE[POW10_K_MAX - POW10_K_MIN + 1] = {\n')
     for k in range(K_MIN, K_MAX + 1):
         t, e = entry(k)
         out.write('    {0x%016xu, 0x%016xu, %d},  // 10^%d\n' % (t >> 64, t & ((1 << 64) - 1), e, k))
     out.write('};\n')
     out.write('\n')
-    out.write('// For each binary exponent e of a normalized mantissa m in [2^63, 2^64)\n')
-    out.write('// (e = DECIMAL_THRESHOLD_E_MIN .. DECIMAL_THRESHOLD_E_MAX): the least m with\n')
-    out.write('// m * 2^e >= 10^(p0 + 1), p0 = floor((e + 63) * log10 2); m below it has the\n')
-    out.write('// decimal exponent p0, m at or above it p0 + 1.\n')
-    out.write('static constexpr int DECIMAL_THRESHOLD_E_MIN = %d;\n' % E_MIN)
-    out.write('static constexpr int DECIMAL_THRESHOLD_E_MAX = %d;\n' % E_MAX)
-    out.write('static constexpr std::uint64_t DECIMAL_THRESHOLD[DECIMAL_THRESHOLD_E_MAX - DECIMAL_THRESHOLD_E_MIN + 1] = {\n')
+    out.write('const std::uint64_t DECIMAL_THRESHOLD[DECIMAL_THRESHOLD_E_MAX - DECIMAL_THRESHOLD_E_MIN + 1] = {\n')
     values = ['0x%016xu' % decimal_threshold(e) for e in range(E_MIN, E_MAX + 1)]
     for i in range(0, len(values), 4):
         out.write('    %s,\n' % ', '.join(values[i:i + 4]))

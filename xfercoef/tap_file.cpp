@@ -3,10 +3,19 @@
 
 #include <cmath>
 
-// The value of a line that must hold a tap: a number, and a finite one.
-static TapFileStatus take_tap(const char* line, double* value)
+// Whether a line can hold a tap: a number, and a finite one.
+static TapFileStatus check_tap(const char* line, std::size_t length)
 {
-    if (coef_parse_line(line, value) != COEF_PARSE_NUMBER)
+    bool beyond_range;
+    if (coef_check_line(line, length, &beyond_range) != COEF_PARSE_NUMBER)
+        return TAP_FILE_NOT_A_NUMBER;
+    return beyond_range ? TAP_FILE_OUT_OF_RANGE : TAP_FILE_OK;
+}
+
+// The value of a line that must hold a tap.
+static TapFileStatus take_tap(const char* line, std::size_t length, double* value)
+{
+    if (coef_parse_line(line, length, value) != COEF_PARSE_NUMBER)
         return TAP_FILE_NOT_A_NUMBER;
     if (std::isinf(*value))
         return TAP_FILE_OUT_OF_RANGE;
@@ -19,7 +28,8 @@ void tap_file_count(CoefReader* tap_file, TapCount* count)
     count->line_number = 0;
     count->line[0] = '\0';
     for (;;) {
-        CoefReadResult read = coef_read_line(tap_file, count->line);
+        std::size_t length;
+        CoefReadResult read = coef_read_line(tap_file, count->line, &length);
         if (read != COEF_READ_LINE) {
             count->status = read == COEF_READ_END ? TAP_FILE_OK : TAP_FILE_READ_ERROR;
             return;
@@ -29,8 +39,7 @@ void tap_file_count(CoefReader* tap_file, TapCount* count)
             return;
         }
         ++count->tap_count;
-        double value;
-        count->status = take_tap(count->line, &value);
+        count->status = check_tap(count->line, length);
         if (count->status != TAP_FILE_OK) {
             count->line_number = count->tap_count;
             return;
@@ -42,8 +51,9 @@ TapFileStatus tap_file_load(CoefReader* tap_file, ComplexSample* data, int tap_c
 {
     char line[COEF_LINE_BUFFER_SIZE];
     for (int j = 0; j < tap_count; ++j) {
+        std::size_t length;
         double value;
-        if (coef_read_line(tap_file, line) != COEF_READ_LINE || take_tap(line, &value) != TAP_FILE_OK)
+        if (coef_read_line(tap_file, line, &length) != COEF_READ_LINE || take_tap(line, length, &value) != TAP_FILE_OK)
             return TAP_FILE_READ_ERROR;
         data[j].re = value;
     }

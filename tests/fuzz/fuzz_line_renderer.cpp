@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::snprintf(digits, sizeof digits, "%.14e", value);
     double rounded = std::strtod(digits, nullptr);
     double read_back = 0.0;
-    if (std::strtod(line, nullptr) != rounded || coef_parse_line(line, &read_back) != COEF_PARSE_NUMBER || read_back != rounded)
+    if (std::strtod(line, nullptr) != rounded || coef_parse_line(line, COEF_LINE_BYTES, &read_back) != COEF_PARSE_NUMBER || read_back != rounded)
         std::abort();
     return 0;
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Arbitrary bytes as a tap file, through coef_read_line and coef_parse_line.
+// Arbitrary bytes as a tap file, through coef_read_line, coef_parse_line and
+// coef_check_line.
 //
 // Invariants: every line holds at most 255 characters; the lines, put
 // together, give back the text after the CR-LF and Ctrl-Z rules, also after
 // a rewind; a parse reads nothing past the line's end (each line is handed
 // over in a heap block of exactly its size, which AddressSanitizer guards);
-// a number is never a NaN, and an infinity only where strtod overflows too.
+// a number is never a NaN, and an infinity only where strtod overflows too;
+// a zero byte inside a line ends it; the check agrees with the parse.
 
 #include <unistd.h>
 
@@ -36,13 +38,15 @@ static const std::string& scratch_path()
     return path;
 }
 
-static void check_parse(const char* line)
+// The line in a buffer of its exact size, so that a read past its end is
+// caught: a number's value is never NaN, an infinity only where strtod
+// gives one, and a zero byte inside the line ends it.
+static void check_parse(const char* line, size_t length)
 {
-    size_t length = std::strlen(line);
     char* exact = static_cast<char*>(std::malloc(length + 1));
     std::memcpy(exact, line, length + 1);
     double value = 0.0;
-    CoefParseResult result = coef_parse_line(exact, &value);
+    CoefParseResult result = coef_parse_line(exact, length, &value);
     if (result != COEF_PARSE_NUMBER && result != COEF_PARSE_NOT_A_NUMBER && result != COEF_PARSE_BLANK)
         std::abort();
     if (result == COEF_PARSE_NUMBER) {
@@ -51,6 +55,14 @@ static void check_parse(const char* line)
         if (std::isinf(value) && std::strtod(exact, nullptr) != value)
             std::abort();
     }
+    double shortened = 0.0;
+    if (coef_parse_line(exact, std::strlen(exact), &shortened) != result ||
+        (result == COEF_PARSE_NUMBER && std::memcmp(&shortened, &value, sizeof value) != 0))
+        std::abort();
+    bool beyond_range = false;
+    if (coef_check_line(exact, length, &beyond_range) != result ||
+        (result == COEF_PARSE_NUMBER && beyond_range != std::isinf(value)))
+        std::abort();
     std::free(exact);
 }
 
@@ -67,12 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         char line[COEF_LINE_BUFFER_SIZE];
         size_t count = 0;
         CoefReadResult result;
-        while ((result = coef_read_line(reader, line)) == COEF_READ_LINE) {
-            // A zero byte inside a line ends what the caller can see of it.
-            if (count >= want.size() || std::strlen(line) > COEF_LINE_MAX ||
-                std::string(line) != std::string(want[count].c_str()))
+        size_t length;
+        while ((result = coef_read_line(reader, line, &length)) == COEF_READ_LINE) {
+            if (count >= want.size() || length > COEF_LINE_MAX || line[length] != '\0' ||
+                std::string(line, length) != want[count])
                 std::abort();
-            check_parse(line);
+            check_parse(line, length);
             ++count;
         }
         if (result != COEF_READ_END || count != want.size())

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Made by tools/make_pow10_table.py; do not edit.
-// 10^k = (hi * 2^64 + lo + d) * 2^exponent with 0 <= d < 1, for
-// k = POW10_K_MIN .. POW10_K_MAX; 2^127 <= hi * 2^64 + lo < 2^128.
-static constexpr int POW10_K_MIN = -295;
-static constexpr int POW10_K_MAX = 338;
-static constexpr Pow10 POW10_TABLE[POW10_K_MAX - POW10_K_MIN + 1] = {
+#include "pow10_table.h"
+
+static_assert(POW10_K_MIN == -295 && POW10_K_MAX == 338);
+static_assert(DECIMAL_THRESHOLD_E_MIN == -1137 && DECIMAL_THRESHOLD_E_MAX == 960);
+
+const Pow10 POW10_TABLE[POW10_K_MAX - POW10_K_MIN + 1] = {
     {0x82cca4db847945cau, 0x50d98d9fc890ed4du, -1107},  // 10^-295
     {0xa37fce126597973cu, 0xe50ff107bab528a0u, -1104},  // 10^-294
     {0xcc5fc196fefd7d0cu, 0x1e53ed49a96272c8u, -1101},  // 10^-293
@@ -641,13 +642,7 @@ static constexpr Pow10 POW10_TABLE[POW10_K_MAX - POW10_K_MIN + 1] = {
     {0xe0accfa875af45a7u, 0x93eb1b80a33b8605u, 995},  // 10^338
 };
 
-// For each binary exponent e of a normalized mantissa m in [2^63, 2^64)
-// (e = DECIMAL_THRESHOLD_E_MIN .. DECIMAL_THRESHOLD_E_MAX): the least m with
-// m * 2^e >= 10^(p0 + 1), p0 = floor((e + 63) * log10 2); m below it has the
-// decimal exponent p0, m at or above it p0 + 1.
-static constexpr int DECIMAL_THRESHOLD_E_MIN = -1137;
-static constexpr int DECIMAL_THRESHOLD_E_MAX = 960;
-static constexpr std::uint64_t DECIMAL_THRESHOLD[DECIMAL_THRESHOLD_E_MAX - DECIMAL_THRESHOLD_E_MIN + 1] = {
+const std::uint64_t DECIMAL_THRESHOLD[DECIMAL_THRESHOLD_E_MAX - DECIMAL_THRESHOLD_E_MIN + 1] = {
     0xffffffffffffffffu, 0x818995ce7aa0e1b3u, 0xffffffffffffffffu, 0xffffffffffffffffu,
     0xa1ebfb4219491a20u, 0xffffffffffffffffu, 0xffffffffffffffffu, 0xca66fa129f9b60a7u,
     0xffffffffffffffffu, 0xffffffffffffffffu, 0xfd00b897478238d1u, 0xffffffffffffffffu,
