@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -104,5 +105,42 @@ void BM_trig_cos_sin_vs_cos_and_sin_w_array(benchmark::State& state)
     compare(state, w_array_angles(), COS_THEN_SIN);
 }
 BENCHMARK(BM_trig_cos_sin_vs_cos_and_sin_w_array)->Iterations(1000);
+
+// ratio: the cosines and sines two at a time, in runs of 128 as the table
+// and W-array loops take them, over one at a time; b_ns is a pair's time
+// in those loops.
+void many_vs_one(benchmark::State& state, const std::vector<double>& angles)
+{
+    std::vector<double> cosines(angles.size()), sines(angles.size());
+    double sink = 0;
+    paired_ratio(
+        state, static_cast<long>(angles.size()),
+        [&] {
+            for (size_t i = 0; i < angles.size(); ++i)
+                trig_cos_sin(angles[i], &cosines[i], &sines[i]);
+            sink += cosines[angles.size() / 2];
+        },
+        [&] {
+            constexpr size_t RUN = 128;
+            for (size_t first = 0; first < angles.size(); first += RUN) {
+                size_t count = std::min(RUN, angles.size() - first);
+                trig_cos_sin_many(&angles[first], static_cast<int>(count), &cosines[first], &sines[first]);
+            }
+            sink += cosines[angles.size() / 2];
+        });
+    benchmark::DoNotOptimize(sink);
+}
+
+void BM_trig_many_vs_one_at_a_time_uniform(benchmark::State& state)
+{
+    many_vs_one(state, uniform_angles());
+}
+BENCHMARK(BM_trig_many_vs_one_at_a_time_uniform)->Iterations(2000);
+
+void BM_trig_many_vs_one_at_a_time_w_array(benchmark::State& state)
+{
+    many_vs_one(state, w_array_angles());
+}
+BENCHMARK(BM_trig_many_vs_one_at_a_time_w_array)->Iterations(1000);
 
 }  // namespace

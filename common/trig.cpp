@@ -36,6 +36,11 @@ bool trig_cos_sin_dekker(double a, double* cosine, double* sine)
     return trig_cos_sin_of<false>(a, cosine, sine);
 }
 
+bool trig_cos_sin_many_dekker(const double* angles, int count, double* cosines, double* sines)
+{
+    return trig_cos_sin_many_of<false>(angles, count, cosines, sines);
+}
+
 void trig_fast_phase_dekker(double a, TrigLanes* hi, TrigLanes* lo)
 {
     trig_fast_phase_signed<false>(a, hi, lo);
@@ -47,6 +52,11 @@ void trig_fast_phase_dekker(double a, TrigLanes* hi, TrigLanes* lo)
 bool trig_cos_sin_fused(double a, double* cosine, double* sine)
 {
     return trig_cos_sin_dekker(a, cosine, sine);
+}
+
+bool trig_cos_sin_many_fused(const double* angles, int count, double* cosines, double* sines)
+{
+    return trig_cos_sin_many_dekker(angles, count, cosines, sines);
 }
 
 void trig_fast_phase_fused(double a, TrigLanes* hi, TrigLanes* lo)
@@ -71,6 +81,13 @@ bool trig_cos_sin(double a, double* cosine, double* sine)
     if (cpu_features().fused_multiply_add)
         return trig_cos_sin_fused(a, cosine, sine);
     return trig_cos_sin_dekker(a, cosine, sine);
+}
+
+bool trig_cos_sin_many(const double* angles, int count, double* cosines, double* sines)
+{
+    if (cpu_features().fused_multiply_add)
+        return trig_cos_sin_many_fused(angles, count, cosines, sines);
+    return trig_cos_sin_many_dekker(angles, count, cosines, sines);
 }
 
 double trig_cos(double a)

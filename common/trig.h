@@ -28,6 +28,11 @@ constexpr double TRIG_PI = 0x1.921fb54442d18p+1;
 // attempts (trig_phases.h); no argument is known to need either.
 bool trig_cos_sin(double a, double* cosine, double* sine);
 
+// Both of each of angles[0 .. count), as trig_cos_sin gives them, into
+// cosines[] and sines[]; two angles at a time, for about the price of one.
+// Returns false when trig_cos_sin would for any of them.
+bool trig_cos_sin_many(const double* angles, int count, double* cosines, double* sines);
+
 // One of them: NaN where trig_cos_sin returns false.
 double trig_cos(double a);
 double trig_sin(double a);

@@ -44,14 +44,42 @@ struct alignas(16) TrigTableEntry {
 // (cos r0, -sin r0).  Each lane performs the IEEE operations written here,
 // in this order, on every platform (SSE2 on x86-64, NEON on ARM, plain
 // doubles elsewhere).
+//
+// Two angles at once take four lanes, (sin|r0|, cos|r0|, sin|r1|, cos|r1|),
+// each performing the very same operations as in one angle's pair: the
+// same bits, with half the instructions where the vectors are 256 bits wide
+// (the fused multiply-add's compilation has them) and twice the work for
+// each chain of dependent operations elsewhere.
 typedef double TrigLanes __attribute__((vector_size(16)));
 typedef std::int64_t TrigLaneMask __attribute__((vector_size(16)));
+// The four-lane vectors pass only between static functions of one source,
+// so the calling convention that GCC warns may differ between compilations
+// with and without AVX never meets another compilation.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double TrigLanes2 __attribute__((vector_size(32)));
+typedef std::int64_t TrigLaneMask2 __attribute__((vector_size(32)));
+
+// The vectors of ANGLES angles' lanes.
+template <int ANGLES>
+struct TrigVectors;
+template <>
+struct TrigVectors<1> {
+    typedef TrigLanes Lanes;
+    typedef TrigLaneMask Mask;
+};
+template <>
+struct TrigVectors<2> {
+    typedef TrigLanes2 Lanes;
+    typedef TrigLaneMask2 Mask;
+};
 
 // The entry points of the two compilations, and the slow phase that both
 // fall back on (trig.cpp), which counts its runs.  Each returns false when
 // the slow phase could not decide (TrigSlowResult).
 bool trig_cos_sin_dekker(double a, double* cosine, double* sine);
 bool trig_cos_sin_fused(double a, double* cosine, double* sine);
+bool trig_cos_sin_many_dekker(const double* angles, int count, double* cosines, double* sines);
+bool trig_cos_sin_many_fused(const double* angles, int count, double* cosines, double* sines);
 void trig_fast_phase_dekker(double a, TrigLanes* hi, TrigLanes* lo);
 void trig_fast_phase_fused(double a, TrigLanes* hi, TrigLanes* lo);
 bool trig_slow_phase_counted(double a, bool sine, double* value);
@@ -80,22 +108,72 @@ static inline TrigLanes trig_load_lanes(const double* pair)
     return v;
 }
 
-static inline TrigLanes trig_both(double v)
+// The vectors below are put together from pairs by shuffles, never
+// through memory: a 256-bit load of what two 128-bit stores just wrote
+// waits for both to reach the cache.
+
+// Two angles' pairs side by side.
+static inline TrigLanes2 trig_join(TrigLanes first, TrigLanes second)
 {
-    return TrigLanes{v, v};
+    return __builtin_shufflevector(first, second, 0, 1, 2, 3);
 }
 
-// Dekker's Fast2Sum: s + e = a + b exactly, when |a| >= |b| or a == 0.
-static inline void trig_fast_two_sum(double a, double b, double* s, double* e)
+// The same value in every lane.
+template <int ANGLES>
+static inline typename TrigVectors<ANGLES>::Lanes trig_all(double v)
 {
-    double sum = a + b;
-    *e = b - (sum - a);
-    *s = sum;
+    if constexpr (ANGLES == 1)
+        return TrigLanes{v, v};
+    else
+        return TrigLanes2{v, v, v, v};
 }
 
-static inline void trig_fast_two_sum_lanes(TrigLanes a, TrigLanes b, TrigLanes* s, TrigLanes* e)
+// One pair of lanes for each angle, each from its own place.
+template <int ANGLES>
+static inline typename TrigVectors<ANGLES>::Lanes trig_load_pairs(const double* const (&pairs)[ANGLES])
 {
-    TrigLanes sum = a + b;
+    if constexpr (ANGLES == 1)
+        return trig_load_lanes(pairs[0]);
+    else
+        return trig_join(trig_load_lanes(pairs[0]), trig_load_lanes(pairs[1]));
+}
+
+// The same pair for every angle.
+template <int ANGLES>
+static inline typename TrigVectors<ANGLES>::Lanes trig_repeat_pair(double first, double second)
+{
+    if constexpr (ANGLES == 1)
+        return TrigLanes{first, second};
+    else
+        return TrigLanes2{first, second, first, second};
+}
+
+// Each angle's first lane, or its second, in both of its lanes.
+template <int LANE>
+static inline TrigLanes trig_spread_lane(TrigLanes v)
+{
+    return __builtin_shufflevector(v, v, LANE, LANE);
+}
+
+template <int LANE>
+static inline TrigLanes2 trig_spread_lane(TrigLanes2 v)
+{
+    return __builtin_shufflevector(v, v, LANE, LANE, 2 + LANE, 2 + LANE);
+}
+
+// Angle i's pair of lanes.
+template <typename Lanes>
+static inline TrigLanes trig_pair_of(const Lanes& lanes, int i)
+{
+    return TrigLanes{lanes[2 * i], lanes[2 * i + 1]};
+}
+
+// Dekker's Fast2Sum, in each lane: s + e = a + b exactly, when |a| >= |b|
+// or a == 0.
+template <typename Lanes>
+static inline void trig_fast_two_sum(Lanes a, Lanes b, Lanes* s, Lanes* e)
+{
+    Lanes sum = a + b;
     *e = b - (sum - a);
     *s = sum;
 }
@@ -116,7 +194,10 @@ static constexpr double TRIG_QUADRANT_SIGNS[16][2] = {
 template <typename Pair>
 static inline Pair trig_swapped_for_quadrant(Pair v, unsigned signs)
 {
-    return (signs & 1) != 0 ? Pair{v[1], v[0]} : v;
+    // A select, not a branch: the quadrants of a table's angles are no
+    // pattern that a branch predictor learns.
+    TrigLaneMask odd = TrigLaneMask{0, 0} + static_cast<std::int64_t>(signs & 1);
+    return odd != 0 ? __builtin_shufflevector(v, v, 1, 0) : v;
 }
 
 // (sin|r|, cos|r|) swapped for odd k and times the signs: (sin a, cos a).
@@ -125,31 +206,132 @@ static inline TrigLanes trig_with_quadrant(TrigLanes v, unsigned signs)
     return trig_swapped_for_quadrant(v, signs) * trig_load_lanes(TRIG_QUADRANT_SIGNS[signs]);
 }
 
-// The fast phase: hi + lo of (sin|r|, cos|r|), with
-//   |y - (hi + lo)| <= TRIG_FAST_RELATIVE_ERROR * y
-// for each lane's exact value y, and |lo| <= u*|hi|; the result is the index
-// of the swap and the signs that make them (sin a, cos a).  For
-// 2^-27 <= |a| <= TRIG_MAX_ARGUMENT.
-template <bool FUSED>
-__attribute__((always_inline)) static inline unsigned trig_fast_phase_unsigned(double a, TrigLanes* result_hi,
-                                                                               TrigLanes* result_lo)
+// a*b - product, rounded once, in each lane (product = RN(a*b)).  The
+// fused compilation's processors have 256-bit vectors (cpu_features.h).
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+#if defined(__FMA__)
+static inline TrigLanes trig_fused_product_error(TrigLanes a, TrigLanes b, TrigLanes product)
 {
+    return _mm_fmsub_pd(a, b, product);
+}
+
+static inline TrigLanes2 trig_fused_product_error(TrigLanes2 a, TrigLanes2 b, TrigLanes2 product)
+{
+    return _mm256_fmsub_pd(a, b, product);
+}
+#else
+template <typename Lanes>
+static inline Lanes trig_fused_product_error(Lanes a, Lanes b, Lanes product)
+{
+    Lanes error;
+    for (unsigned l = 0; l < sizeof(Lanes) / sizeof(double); ++l)
+        error[l] = __builtin_fma(a[l], b[l], -product[l]);
+    return error;
+}
+#endif
+
+// One value for each of ANGLES angles: a double for one, a vector with a
+// lane for each for two, which the reduction works on as it would on one.
+template <int ANGLES>
+struct TrigScalars;
+template <>
+struct TrigScalars<1> {
+    typedef double Type;
+};
+template <>
+struct TrigScalars<2> {
+    typedef TrigLanes Type;
+};
+
+static inline double trig_lane(double v, int)
+{
+    return v;
+}
+
+static inline double trig_lane(TrigLanes v, int j)
+{
+    return v[j];
+}
+
+// The sign bits of the lanes, lane j's at bit j.
+static inline unsigned trig_sign_bits(double v)
+{
+    return static_cast<unsigned>(trig_bits_of(v) >> 63);
+}
+
+static inline unsigned trig_sign_bits(TrigLanes v)
+{
+#if defined(__SSE2__)
+    return static_cast<unsigned>(_mm_movemask_pd(v));
+#else
+    return static_cast<unsigned>(trig_bits_of(v[0]) >> 63) | static_cast<unsigned>(trig_bits_of(v[1]) >> 63) << 1;
+#endif
+}
+
+static inline double trig_abs(double v)
+{
+    return __builtin_fabs(v);
+}
+
+static inline TrigLanes trig_abs(TrigLanes v)
+{
+    TrigLaneMask bits;
+    __builtin_memcpy(&bits, &v, sizeof v);
+    bits &= INT64_MAX;
+    __builtin_memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// 1 with the sign of v.
+static inline double trig_sign_of(double v)
+{
+    return __builtin_copysign(1.0, v);
+}
+
+static inline TrigLanes trig_sign_of(TrigLanes v)
+{
+    TrigLaneMask bits;
+    __builtin_memcpy(&bits, &v, sizeof v);
+    bits = (bits & INT64_MIN) | static_cast<std::int64_t>(trig_bits_of(1.0));
+    __builtin_memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// The reduction of ANGLES angles: for each, t = th + tl = |r| - r0 at the
+// table point entry (r0 = i/256), and the index of the swap and the signs
+// that make (sin a, cos a) of (sin|r|, cos|r|).  For 2^-27 <= |a| <=
+// TRIG_MAX_ARGUMENT.
+template <int ANGLES>
+struct TrigReduction {
+    typename TrigScalars<ANGLES>::Type th;
+    typename TrigScalars<ANGLES>::Type tl;
+    const TrigTableEntry* entry[ANGLES];
+    unsigned signs[ANGLES];
+};
+
+template <int ANGLES>
+__attribute__((always_inline)) static inline void trig_reduce(typename TrigScalars<ANGLES>::Type a,
+                                                              TrigReduction<ANGLES>* reduction)
+{
+    typedef typename TrigScalars<ANGLES>::Type Scalars;
     // Reduction.  x = |a| <= 4.8 and k = RN(x*2/pi) <= 3, so that the
     // reduced argument r = x - k*pi/2 has |r| <= (pi/2)*(1/2 + 2^-51) <=
     // pi/4 + 2^-49 (the product x*TWO_OVER_PI is within 2^-51 of x*2/pi).
-    double x = __builtin_fabs(a);
-    double k_rounding = x * TRIG_TWO_OVER_PI + TRIG_ROUNDING_CONSTANT;
-    double k = k_rounding - TRIG_ROUNDING_CONSTANT;
+    Scalars x = trig_abs(a);
+    Scalars k_rounding = x * TRIG_TWO_OVER_PI + TRIG_ROUNDING_CONSTANT;
+    Scalars k = k_rounding - TRIG_ROUNDING_CONSTANT;
     // k*C1, k*C2 and k*C3 are exact: the parts of pi/2 have at most 51
     // significant bits and k at most 2 (trig_table.inc).  r1 = x - k*C1 is
     // exact: for k >= 1, x >= pi/4 and k*C1 are both multiples of ulp(x)
     // (k*C1 is a multiple of 2^-49, and ulp(x) <= 2^-50 for x <= 4.8), and
     // |r1| < 1.  For k = 0 nothing changes x: r = x exactly.
-    double r1 = x - k * TRIG_HALF_PI_1;
+    Scalars r1 = x - k * TRIG_HALF_PI_1;
     // Fast2Sum applies: |k*C2| < 2^-52, while r1 is 0, or at least 1/2, or
     // (below 1/2, when x > 1 lies near k*C1) a nonzero multiple of
     // ulp(x) >= 2^-52.  So rh + r2l = r1 - k*C2 exactly, |r2l| <= u*|rh|.
-    double rh, r2l;
+    Scalars rh, r2l;
     trig_fast_two_sum(r1, -(k * TRIG_HALF_PI_2), &rh, &r2l);
     // The one rounding of the reduction: |rl - (r2l - k*C3)| <=
     // u*|r2l - k*C3|, with |k*C3| <= 3*|C3| <= 2^-104.25.  With
@@ -157,22 +339,64 @@ __attribute__((always_inline)) static inline unsigned trig_fast_phase_unsigned(d
     //   |rh + rl - r| <= u^2*|rh| + u*2^-104.25 + 3*2^-159.89 <= 2^-106*|rh| + 2^-156.7,
     // and as |r| >= 2^-53.858 for k >= 1 (trig_table.inc), that is within
     // 2^-102.6*|r|.  |rl| <= u*|rh| + 2^-104.2.
-    double rl = r2l - k * TRIG_HALF_PI_3;
-    unsigned signs = static_cast<unsigned>(trig_bits_of(k_rounding) & 3) |
-                     static_cast<unsigned>(trig_bits_of(rh) >> 63) << 2 |
-                     static_cast<unsigned>(trig_bits_of(a) >> 63) << 3;
-    double r_sign = __builtin_copysign(1.0, rh);
+    Scalars rl = r2l - k * TRIG_HALF_PI_3;
+    unsigned r_negative = trig_sign_bits(rh);
+    unsigned a_negative = trig_sign_bits(a);
+    for (int j = 0; j < ANGLES; ++j)
+        reduction->signs[j] = static_cast<unsigned>(trig_bits_of(trig_lane(k_rounding, j)) & 3) |
+                              ((r_negative >> j) & 1) << 2 | ((a_negative >> j) & 1) << 3;
+    Scalars r_sign = trig_sign_of(rh);
     rh *= r_sign;
-    double tl = rl * r_sign;
+    reduction->tl = rl * r_sign;
 
     // The table point.  i = RN(|r|*256) <= 201 (|r|*256 is exact, and the
     // rounding constant rounds it); th = rh - i/256 is exact by Sterbenz's
     // lemma for i >= 1 (i/512 <= rh <= i/128), and th = rh for i = 0.  So
     // t = th + tl = |r| - r0, r0 = i/256, |th| <= 2^-9 and |tl| <= 2^-53.3.
-    double i_rounding = rh * TRIG_TABLE_STEP + TRIG_ROUNDING_CONSTANT;
-    double i = i_rounding - TRIG_ROUNDING_CONSTANT;
-    const TrigTableEntry& e = TRIG_TABLE[trig_bits_of(i_rounding) & 0xff];
-    double th = rh - i * (1.0 / TRIG_TABLE_STEP);
+    Scalars i_rounding = rh * TRIG_TABLE_STEP + TRIG_ROUNDING_CONSTANT;
+    Scalars i = i_rounding - TRIG_ROUNDING_CONSTANT;
+    for (int j = 0; j < ANGLES; ++j)
+        reduction->entry[j] = &TRIG_TABLE[trig_bits_of(trig_lane(i_rounding, j)) & 0xff];
+    reduction->th = rh - i * (1.0 / TRIG_TABLE_STEP);
+}
+
+// Each angle's value in both of its lanes.
+static inline TrigLanes trig_spread(double v)
+{
+    return TrigLanes{v, v};
+}
+
+static inline TrigLanes2 trig_spread(TrigLanes v)
+{
+    return __builtin_shufflevector(v, v, 0, 0, 1, 1);
+}
+
+// The fast phase after the reduction, for ANGLES angles side by side: hi +
+// lo of (sin|r|, cos|r|) for each, with
+//   |y - (hi + lo)| <= TRIG_FAST_RELATIVE_ERROR * y
+// for each lane's exact value y, and |lo| <= u*|hi|.
+template <bool FUSED, int ANGLES>
+__attribute__((always_inline)) static inline void trig_evaluate(const TrigReduction<ANGLES>& reduced,
+                                                                typename TrigVectors<ANGLES>::Lanes* result_hi,
+                                                                typename TrigVectors<ANGLES>::Lanes* result_lo)
+{
+    typedef typename TrigVectors<ANGLES>::Lanes Lanes;
+    const double* main_pairs[ANGLES];
+    const double* main_low_pairs[ANGLES];
+    const double* slope_pairs[ANGLES];
+    const double* slope_low_pairs[ANGLES];
+    const double* slope_hi_pairs[ANGLES];
+    const double* slope_rest_pairs[ANGLES];
+    for (int j = 0; j < ANGLES; ++j) {
+        main_pairs[j] = reduced.entry[j]->main;
+        main_low_pairs[j] = reduced.entry[j]->main_low;
+        slope_pairs[j] = reduced.entry[j]->slope;
+        slope_low_pairs[j] = reduced.entry[j]->slope_low;
+        slope_hi_pairs[j] = reduced.entry[j]->slope_hi;
+        slope_rest_pairs[j] = reduced.entry[j]->slope_rest;
+    }
+    Lanes t_hi = trig_spread(reduced.th);
+    Lanes t_lo = trig_spread(reduced.tl);
 
     // With cos t = 1 + C(t) and sin t = t + t*S(t):
     //   sin(r0 + t) = sin r0 * (1 + C(t)) + cos r0 * (t + t*S(t)),
@@ -185,30 +409,30 @@ __attribute__((always_inline)) static inline unsigned trig_fast_phase_unsigned(d
     // nearest to the coefficients: each of these departures is bounded by
     // the certificate, and every rounding of z and of both polynomials by
     // Gappa.
-    TrigLanes z = trig_both(th * (th + 2.0 * tl));
+    Lanes z = t_hi * (t_hi + trig_all<ANGLES>(2.0) * t_lo);
     // (S, C): the two polynomials, side by side.
-    TrigLanes polynomials = z * (TrigLanes{TRIG_S1, TRIG_C1} +
-                                 z * (TrigLanes{TRIG_S2, TRIG_C2} + z * TrigLanes{TRIG_S3, TRIG_C3}));
+    Lanes polynomials =
+        z * (trig_repeat_pair<ANGLES>(TRIG_S1, TRIG_C1) +
+             z * (trig_repeat_pair<ANGLES>(TRIG_S2, TRIG_C2) + z * trig_repeat_pair<ANGLES>(TRIG_S3, TRIG_C3)));
 
-    TrigLanes main = trig_load_lanes(e.main);
-    TrigLanes slope = trig_load_lanes(e.slope);
-    TrigLanes t_hi = trig_both(th);
+    Lanes main = trig_load_pairs<ANGLES>(main_pairs);
+    Lanes slope = trig_load_pairs<ANGLES>(slope_pairs);
 
     // slope*th = product + product_error exactly: the error of a product of
     // two doubles is a double when nothing underflows (slope is 0 or at
     // least 2^-8 in magnitude, th 0 or at least 2^-62), which the fused
     // multiply-add gives at once and Dekker's product from the halves of
     // slope (from the table) and of th.  Both give the same bits.
-    TrigLanes product = slope * t_hi;
-    TrigLanes product_error;
+    Lanes product = slope * t_hi;
+    Lanes product_error;
     if constexpr (FUSED) {
-        product_error = TrigLanes{__builtin_fma(slope[0], th, -product[0]), __builtin_fma(slope[1], th, -product[1])};
+        product_error = trig_fused_product_error(slope, t_hi, product);
     } else {
-        TrigLanes th_scaled = trig_both(134217729.0) * t_hi;
-        TrigLanes th_half = th_scaled - (th_scaled - t_hi);
-        TrigLanes th_rest = t_hi - th_half;
-        TrigLanes slope_hi = trig_load_lanes(e.slope_hi);
-        TrigLanes slope_rest = trig_load_lanes(e.slope_rest);
+        Lanes th_scaled = trig_all<ANGLES>(134217729.0) * t_hi;
+        Lanes th_half = th_scaled - (th_scaled - t_hi);
+        Lanes th_rest = t_hi - th_half;
+        Lanes slope_hi = trig_load_pairs<ANGLES>(slope_hi_pairs);
+        Lanes slope_rest = trig_load_pairs<ANGLES>(slope_rest_pairs);
         product_error =
             ((slope_hi * th_half - product) + slope_hi * th_rest + slope_rest * th_half) + slope_rest * th_rest;
     }
@@ -217,8 +441,8 @@ __attribute__((always_inline)) static inline unsigned trig_fast_phase_unsigned(d
     // |main| >= sin(1/256) > |product| in the sine lane for i >= 1 (main is
     // 0 for i = 0) and |main| >= 0.7 in the cosine lane (the certificate
     // checks both from the intervals).
-    TrigLanes sum, sum_error;
-    trig_fast_two_sum_lanes(main, product, &sum, &sum_error);
+    Lanes sum, sum_error;
+    trig_fast_two_sum(main, product, &sum, &sum_error);
     // The small terms, the largest (main*C, whose C comes last) added last:
     //   small ~ main_low + slope*tl + slope_low*th + product_error
     //           + sum_error + product*S + main*C.
@@ -237,15 +461,27 @@ __attribute__((always_inline)) static inline unsigned trig_fast_phase_unsigned(d
     // i = 1, where main*C and the neglected products weigh most against
     // y, and 2^-69.34 in the cosine lane at i = 197).  No result
     // underflows: y >= sin(2^-53.86).
-    TrigLanes s_lanes = trig_both(polynomials[0]);
-    TrigLanes c_lanes = trig_both(polynomials[1]);
-    TrigLanes low_terms =
-        (trig_load_lanes(e.main_low) + slope * trig_both(tl)) + (trig_load_lanes(e.slope_low) * t_hi + product_error);
-    TrigLanes small = (low_terms + (sum_error + product * s_lanes)) + main * c_lanes;
+    Lanes s_lanes = trig_spread_lane<0>(polynomials);
+    Lanes c_lanes = trig_spread_lane<1>(polynomials);
+    Lanes low_terms = (trig_load_pairs<ANGLES>(main_low_pairs) + slope * t_lo) +
+                      (trig_load_pairs<ANGLES>(slope_low_pairs) * t_hi + product_error);
+    Lanes small = (low_terms + (sum_error + product * s_lanes)) + main * c_lanes;
     // hi + lo = sum + small exactly, |lo| <= u*|hi|: Fast2Sum, as the
     // certificate finds |small| < |sum| on every interval.
-    trig_fast_two_sum_lanes(sum, small, result_hi, result_lo);
-    return signs;
+    trig_fast_two_sum(sum, small, result_hi, result_lo);
+}
+
+// The fast phase of one angle: hi + lo of (sin|r|, cos|r|), and the index
+// of the swap and the signs that make them (sin a, cos a).  For
+// 2^-27 <= |a| <= TRIG_MAX_ARGUMENT.
+template <bool FUSED>
+__attribute__((always_inline)) static inline unsigned trig_fast_phase_unsigned(double a, TrigLanes* result_hi,
+                                                                               TrigLanes* result_lo)
+{
+    TrigReduction<1> reduced;
+    trig_reduce<1>(a, &reduced);
+    trig_evaluate<FUSED, 1>(reduced, result_hi, result_lo);
+    return reduced.signs[0];
 }
 
 // The rounding test.  Let eps = TRIG_FAST_RELATIVE_ERROR and E = eps*|y|,
@@ -258,17 +494,22 @@ __attribute__((always_inline)) static inline unsigned trig_fast_phase_unsigned(d
 // monotonic, both sums rounding to the same double make it RN(y).
 static constexpr double TRIG_ROUNDING_MARGIN = TRIG_FAST_RELATIVE_ERROR * (1.0 + 0x1p-30);
 
-// The rounding test on both lanes at once: which of them it settles.
-static inline TrigLaneMask trig_rounds_settled(TrigLanes hi, TrigLanes lo, TrigLanes* result)
+// The rounding test on all lanes at once: which of them it settles.
+template <int ANGLES>
+static inline typename TrigVectors<ANGLES>::Mask trig_rounds_settled(typename TrigVectors<ANGLES>::Lanes hi,
+                                                                     typename TrigVectors<ANGLES>::Lanes lo,
+                                                                     typename TrigVectors<ANGLES>::Lanes* result)
 {
-    TrigLaneMask hi_bits;
+    typedef typename TrigVectors<ANGLES>::Lanes Lanes;
+    typedef typename TrigVectors<ANGLES>::Mask Mask;
+    Mask hi_bits;
     __builtin_memcpy(&hi_bits, &hi, sizeof hi);
-    hi_bits &= TrigLaneMask{INT64_MAX, INT64_MAX};
-    TrigLanes magnitude;
+    hi_bits &= INT64_MAX;
+    Lanes magnitude;
     __builtin_memcpy(&magnitude, &hi_bits, sizeof magnitude);
-    TrigLanes margin = magnitude * trig_both(TRIG_ROUNDING_MARGIN);
-    TrigLanes up = hi + (lo + margin);
-    TrigLanes down = hi + (lo - margin);
+    Lanes margin = magnitude * TRIG_ROUNDING_MARGIN;
+    Lanes up = hi + (lo + margin);
+    Lanes down = hi + (lo - margin);
     *result = up;
     return up == down;
 }
@@ -306,7 +547,7 @@ static inline bool trig_cos_sin_of(double a, double* cosine, double* sine)
     // (sin|r|, cos|r|), and only the rounded values get them.
     TrigLanes hi, lo, rounded;
     unsigned signs = trig_fast_phase_unsigned<FUSED>(a, &hi, &lo);
-    TrigLaneMask settled = trig_rounds_settled(hi, lo, &rounded);
+    TrigLaneMask settled = trig_rounds_settled<1>(hi, lo, &rounded);
     rounded = trig_with_quadrant(rounded, signs);
     settled = trig_swapped_for_quadrant(settled, signs);
     if (__builtin_expect((settled[0] & settled[1]) != 0, 1)) {
@@ -333,5 +574,83 @@ static inline bool trig_cos_sin_of(double a, double* cosine, double* sine)
         if (sine != nullptr)
             *sine = __builtin_nan("");
     }
+    return decided;
+}
+
+// Whether every lane of a comparison's result is true.
+static inline bool trig_all_lanes(TrigLaneMask mask)
+{
+#if defined(__SSE2__)
+    __m128d lanes;
+    __builtin_memcpy(&lanes, &mask, sizeof mask);
+    return _mm_movemask_pd(lanes) == 3;
+#else
+    return (mask[0] & mask[1]) != 0;
+#endif
+}
+
+static inline bool trig_all_lanes(TrigLaneMask2 mask)
+{
+#if defined(__AVX__)
+    __m256d lanes;
+    __builtin_memcpy(&lanes, &mask, sizeof mask);
+    return _mm256_movemask_pd(lanes) == 15;
+#else
+    return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
+}
+
+// The whole function for angles[0 .. count), two at a time where both lie
+// where the fast phase serves them and its rounding test settles all four
+// values; each angle otherwise alone, as trig_cos_sin_of.  The same bits as
+// trig_cos_sin_of for each; false when it would be false for any.
+//
+// The angles go in groups through the reduction first, then through the
+// rest: each pass's chains of dependent operations are short and many of
+// them are in flight at once, where one angle's whole chain would fill the
+// processor's window with little else.
+template <bool FUSED>
+static inline bool trig_cos_sin_many_of(const double* angles, int count, double* cosines, double* sines)
+{
+    constexpr int GROUP_PAIRS = 32;
+    bool decided = true;
+    int n = 0;
+    while (count - n >= 2) {
+        int pairs = (count - n) / 2 < GROUP_PAIRS ? (count - n) / 2 : GROUP_PAIRS;
+        TrigReduction<2> reduced[GROUP_PAIRS];
+        bool served[GROUP_PAIRS];
+        for (int p = 0; p < pairs; ++p) {
+            TrigLanes a = trig_load_lanes(&angles[n + 2 * p]);
+            TrigLanes magnitude = trig_abs(a);
+            served[p] = trig_all_lanes((magnitude >= TRIG_TINY_ARGUMENT) & (magnitude <= TRIG_MAX_ARGUMENT));
+            // An angle that the fast phase does not serve would take the
+            // table index past the table: the pair is reduced as (1, 1),
+            // and its angles go alone below.
+            trig_reduce<2>(served[p] ? a : TrigLanes{1.0, 1.0}, &reduced[p]);
+        }
+        TrigLanes2 rounded[GROUP_PAIRS];
+        bool settled[GROUP_PAIRS];
+        for (int p = 0; p < pairs; ++p) {
+            TrigLanes2 hi, lo;
+            trig_evaluate<FUSED, 2>(reduced[p], &hi, &lo);
+            settled[p] = served[p] && trig_all_lanes(trig_rounds_settled<2>(hi, lo, &rounded[p]));
+        }
+        for (int p = 0; p < pairs; ++p) {
+            int first = n + 2 * p;
+            if (__builtin_expect(settled[p], 1)) {
+                for (int j = 0; j < 2; ++j) {
+                    TrigLanes pair = trig_with_quadrant(trig_pair_of(rounded[p], j), reduced[p].signs[j]);
+                    sines[first + j] = pair[0];
+                    cosines[first + j] = pair[1];
+                }
+            } else {
+                decided = trig_cos_sin_of<FUSED>(angles[first], &cosines[first], &sines[first]) && decided;
+                decided = trig_cos_sin_of<FUSED>(angles[first + 1], &cosines[first + 1], &sines[first + 1]) && decided;
+            }
+        }
+        n += 2 * pairs;
+    }
+    if (n < count)
+        decided = trig_cos_sin_of<FUSED>(angles[n], &cosines[n], &sines[n]) && decided;
     return decided;
 }

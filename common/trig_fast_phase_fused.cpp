@@ -16,6 +16,11 @@ bool trig_cos_sin_fused(double a, double* cosine, double* sine)
     return trig_cos_sin_of<true>(a, cosine, sine);
 }
 
+bool trig_cos_sin_many_fused(const double* angles, int count, double* cosines, double* sines)
+{
+    return trig_cos_sin_many_of<true>(angles, count, cosines, sines);
+}
+
 void trig_fast_phase_fused(double a, TrigLanes* hi, TrigLanes* lo)
 {
     trig_fast_phase_signed<true>(a, hi, lo);

@@ -130,6 +130,44 @@ TEST(Trig, FusedAndDekkersProductsAgreeToTheBit)
     }
 }
 
+TEST(Trig, ManyAtOnceGiveTheBitsOfOneAtATime)
+{
+    // Pairs where both go fast, pairs where one needs the slow phase (the
+    // hard cases), where one is tiny, zero or outside the domain, and an odd
+    // angle at the end.
+    std::vector<double> angles = sample_arguments(100000);
+    std::vector<TrigHardCase> hard = trig_hard_cases();
+    for (size_t i = 0; i < hard.size(); i += 20) {
+        angles.push_back(hard[i].a);
+        angles.push_back(i % 40 == 0 ? -hard[i].a : 1.25);
+    }
+    const double specials[] = {0.0, -0.0, 1e-30, -0x1p-27, 0x1.fffffffffffffp-28, TRIG_MAX_ARGUMENT,
+                               -TRIG_MAX_ARGUMENT, 5.0, std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
+    for (double special : specials) {
+        angles.push_back(special);
+        angles.push_back(0.75);
+        angles.push_back(-2.5);
+        angles.push_back(special);
+    }
+    angles.push_back(3.0);
+    for (int count : {static_cast<int>(angles.size()), 1, 2, 3, 0}) {
+        SCOPED_TRACE(count);
+        std::vector<double> cosines(angles.size() + 1, 7.0), sines(angles.size() + 1, 7.0);
+        EXPECT_TRUE(trig_cos_sin_many(angles.data(), count, cosines.data(), sines.data()));
+        int differences = 0;
+        for (int i = 0; i < count; ++i) {
+            double cosine, sine;
+            trig_cos_sin(angles[i], &cosine, &sine);
+            if ((!same_bits(cosines[i], cosine) || !same_bits(sines[i], sine)) && ++differences <= 5)
+                ADD_FAILURE() << std::hexfloat << "a = " << angles[i] << ": cos " << cosines[i] << " (want " << cosine
+                              << "), sin " << sines[i] << " (want " << sine << ")";
+        }
+        EXPECT_EQ(differences, 0);
+        EXPECT_EQ(cosines[count], 7.0);  // nothing written past the count
+    }
+}
+
 TEST(Trig, UsesTheProductThatTheProcessorHas)
 {
     // Under qemu-user the test command names the processor model's answer.

@@ -42,6 +42,7 @@ TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefWriter* cosine_ta
     const double steps[3] = {theta, triple_step, double_step};
     // The rows of a run of positions, rendered into each table at once.
     constexpr int RUN = 128;
+    double angles[3 * RUN];
     double cosines[3 * RUN];
     double sines[3 * RUN];
     for (int first = 0; first < nq; first += RUN) {
@@ -49,9 +50,10 @@ TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefWriter* cosine_ta
         for (int j = 0; j < count; ++j) {
             double r = position_table[first + j];
             for (int k = 0; k < 3; ++k)
-                if (!trig_cos_sin(r * steps[k], &cosines[3 * j + k], &sines[3 * j + k]))
-                    return TWIDDLE_TABLES_TRIG_FAILED;
+                angles[3 * j + k] = r * steps[k];
         }
+        if (!trig_cos_sin_many(angles, 3 * count, cosines, sines))
+            return TWIDDLE_TABLES_TRIG_FAILED;
         coef_write_values(cosine_table, cosines, static_cast<std::size_t>(3 * count), 1);
         coef_write_values(sine_table, sines, static_cast<std::size_t>(3 * count), 1);
     }

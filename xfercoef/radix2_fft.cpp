@@ -134,15 +134,21 @@ static Radix2Result build_w_array(int stage_count)
         if (w_array == nullptr)
             return RADIX2_NO_W_ARRAY;
         double delta = TRIG_PI / half;
-        for (int r = 1; r < half; ++r) {
-            double theta = r * delta;
-            double cosine, sine;
-            if (!trig_cos_sin(theta, &cosine, &sine)) {
+        // The angles in runs, whose cosines and sines come two at a time.
+        constexpr int RUN = 128;
+        double angles[RUN], cosines[RUN], sines[RUN];
+        for (int first = 1; first < half; first += RUN) {
+            int count = half - first < RUN ? half - first : RUN;
+            for (int j = 0; j < count; ++j)
+                angles[j] = (first + j) * delta;
+            if (!trig_cos_sin_many(angles, count, cosines, sines)) {
                 release_w_array();
                 return RADIX2_TRIG_FAILED;
             }
-            w_array[r - 1].re = cosine;
-            w_array[r - 1].im = -sine;
+            for (int j = 0; j < count; ++j) {
+                w_array[first + j - 1].re = cosines[j];
+                w_array[first + j - 1].im = -sines[j];
+            }
         }
     }
     cached_stage_count = stage_count;
