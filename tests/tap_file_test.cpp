@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -94,14 +96,18 @@ TEST(TapFileLoad, ChecksWhatItLoadsAsTheCountingPassDid)
         ASSERT_EQ(count.tap_count, 2);
         file_write(dir / "taps.txt", c.changed);
         coef_rewind(reader);
-        std::vector<ComplexSample> data(4, ComplexSample{0.0, 0.0});
+        // Whatever the array held, the loaded entries become {tap, +0.0}
+        // and the others stay as they were.
+        std::vector<ComplexSample> data(4, ComplexSample{7.0, -0.0});
         EXPECT_EQ(tap_file_load(reader, data.data(), count.tap_count), c.status);
         coef_close_reader(reader);
         if (c.status == TAP_FILE_OK) {
             EXPECT_EQ(data[0].re, 1.0);
             EXPECT_EQ(data[1].re, -2.5);
-            EXPECT_EQ(data[2].re, 0.0);
-            EXPECT_EQ(data[0].im, 0.0);
+            EXPECT_EQ(data[2].re, 7.0);
+            EXPECT_TRUE(data[0].im == 0.0 && !std::signbit(data[0].im));
+            EXPECT_TRUE(data[1].im == 0.0 && !std::signbit(data[1].im));
+            EXPECT_TRUE(std::signbit(data[2].im));
         }
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "radix2_fft.h"
 
+#include <bit>
 #include <cstdlib>
 
 #include "cpu_features.h"
@@ -96,13 +97,15 @@ struct TwiddleRun {
     ComplexSample rotated[TWIDDLE_RUN];
 };
 
-static void fill_run(TwiddleRun* run, int first, int end, int stride, int offset)
+// The factors of offsets first .. end-1 of a stage (index (j + offset) *
+// stride), and with rotations also their rotations.
+static void fill_run(TwiddleRun* run, int first, int end, int stride, int offset, bool rotations)
 {
     for (int j = first; j < end; ++j) {
-        int index = (j + offset) * stride;
-        ComplexSample w = index == 0 ? ComplexSample{1.0, 0.0} : w_array[index - 1];
+        ComplexSample w = w_array[(j + offset) * stride - 1];
         run->w[j - first] = w;
-        run->rotated[j - first] = ComplexSample{-w.im, w.re};
+        if (rotations)
+            run->rotated[j - first] = ComplexSample{-w.im, w.re};
     }
 }
 
@@ -115,7 +118,8 @@ void radix2_fft_use_wide_vectors(bool enabled)
 
 static void release_w_array()
 {
-    std::free(w_array);
+    if (w_array != nullptr)
+        std::free(w_array - 1);
     w_array = nullptr;
     cached_stage_count = 0;
 }
@@ -126,13 +130,18 @@ static void release_w_array()
 // keeps its cosine of about 6.1e-17), because the coefficient files must
 // carry exactly these bits.  pi/half is exact (half is a power of two).
 // N = 2 needs no factor: its W array is empty and held as no allocation.
+// The allocation holds one entry before the array, the factor 1 of index 0,
+// so that every index from 0 on has a place to load from (the butterflies
+// never multiply by that one).
 static Radix2Result build_w_array(int stage_count)
 {
     int half = (1 << stage_count) / 2;
     if (half > 1) {
-        w_array = static_cast<ComplexSample*>(std::malloc(sizeof(ComplexSample) * (half - 1)));
-        if (w_array == nullptr)
+        ComplexSample* storage = static_cast<ComplexSample*>(std::malloc(sizeof(ComplexSample) * half));
+        if (storage == nullptr)
             return RADIX2_NO_W_ARRAY;
+        storage[0] = ComplexSample{1.0, 0.0};
+        w_array = storage + 1;
         double delta = TRIG_PI / half;
         // The angles in runs, whose cosines and sines come two at a time.
         constexpr int RUN = 128;
@@ -202,48 +211,75 @@ static inline void stage_pair_group(ComplexSample* x, int quarter, const StagePa
 
 #ifdef RADIX2_AVX_BUTTERFLIES
 // Two groups at a time, offsets j and j + 1 side by side in 256 bits, with
-// the same roundings lane by lane as stage_pair_group.
-__attribute__((target("avx"))) static inline __m256d twiddled_wide(__m256d d, const ComplexSample* w,
-                                                                   const ComplexSample* rotated)
+// the same roundings lane by lane as stage_pair_group.  The factor's parts
+// exchanged stand for its rotation: addsub subtracts d.im*w.im where the
+// rotation's -w.im would be added, which is the same IEEE operation.
+
+// The factors of a run for the 256-bit butterflies: first_a[i], first_b[i]
+// and second[i * second_step] for offset i of the run (two side by side).
+struct WideFactors {
+    const ComplexSample* first_a;
+    const ComplexSample* first_b;
+    const ComplexSample* second;
+};
+
+// Factors i and i + 1 of a run, from consecutive places or (SECOND_STEP
+// 2) from every other place.
+template <int STEP>
+__attribute__((target("avx"))) static inline __m256d wide_factors(const ComplexSample* w, int i)
+{
+    if constexpr (STEP == 1)
+        return _mm256_loadu_pd(&w[i].re);
+    else
+        return _mm256_loadu2_m128d(&w[STEP * i + STEP].re, &w[STEP * i].re);
+}
+
+__attribute__((target("avx"))) static inline __m256d twiddled_wide(__m256d d, __m256d factors)
 {
     __m256d re = _mm256_movedup_pd(d);
     __m256d im = _mm256_permute_pd(d, 0xf);
-    return _mm256_add_pd(_mm256_mul_pd(re, _mm256_loadu_pd(&w->re)),
-                         _mm256_mul_pd(im, _mm256_loadu_pd(&rotated->re)));
+    return _mm256_addsub_pd(_mm256_mul_pd(re, factors), _mm256_mul_pd(im, _mm256_permute_pd(factors, 0x5)));
 }
 
-// Groups i .. i + count - 1 of a run (count even), x pointing at group i.
-// A pair that holds offset 0 (i = 0 of the first run) computes its lanes
-// like the others and then takes back, by a blend, the untwiddled
+// Groups 0 .. count - 1 of a run (count even) in every block of the array
+// (2*span points each), run pointing at the run's first group in the first
+// block.  A pair that holds offset 0 (i = 0 of the first run) computes its
+// lanes like the others and then takes back, by a blend, the untwiddled
 // differences for offset 0: a blend moves bits and rounds nothing.
-__attribute__((target("avx"))) static void stage_pair_run_wide(ComplexSample* x, int quarter, const StagePair& f,
-                                                               int first_index, int count, bool holds_offset_zero)
+template <int SECOND_STEP>
+__attribute__((target("avx"))) static void stage_pair_run_wide(ComplexSample* run, int point_count, int span,
+                                                               WideFactors f, int count, bool holds_offset_zero)
 {
-    for (int i = first_index; i < first_index + count; i += 2, x += 2) {
-        __m256d a0 = _mm256_loadu_pd(&x[0].re);
-        __m256d a1 = _mm256_loadu_pd(&x[quarter].re);
-        __m256d a2 = _mm256_loadu_pd(&x[2 * quarter].re);
-        __m256d a3 = _mm256_loadu_pd(&x[3 * quarter].re);
-        __m256d d02 = _mm256_sub_pd(a0, a2);
-        __m256d d13 = _mm256_sub_pd(a1, a3);
-        a0 = _mm256_add_pd(a0, a2);
-        a1 = _mm256_add_pd(a1, a3);
-        a2 = twiddled_wide(d02, &f.first_a.w[i], &f.first_a.rotated[i]);
-        a3 = twiddled_wide(d13, &f.first_b.w[i], &f.first_b.rotated[i]);
-        if (holds_offset_zero && i == 0)
-            a2 = _mm256_blend_pd(a2, d02, 0x3);
-        __m256d d01 = _mm256_sub_pd(a0, a1);
-        __m256d d23 = _mm256_sub_pd(a2, a3);
-        __m256d out1 = twiddled_wide(d01, &f.second.w[i], &f.second.rotated[i]);
-        __m256d out3 = twiddled_wide(d23, &f.second.w[i], &f.second.rotated[i]);
-        if (holds_offset_zero && i == 0) {
-            out1 = _mm256_blend_pd(out1, d01, 0x3);
-            out3 = _mm256_blend_pd(out3, d23, 0x3);
+    int quarter = span / 2;
+    for (ComplexSample* block = run; block < run + point_count; block += 2 * span) {
+        for (int i = 0; i < count; i += 2) {
+            ComplexSample* x = block + i;
+            __m256d a0 = _mm256_loadu_pd(&x[0].re);
+            __m256d a1 = _mm256_loadu_pd(&x[quarter].re);
+            __m256d a2 = _mm256_loadu_pd(&x[2 * quarter].re);
+            __m256d a3 = _mm256_loadu_pd(&x[3 * quarter].re);
+            __m256d d02 = _mm256_sub_pd(a0, a2);
+            __m256d d13 = _mm256_sub_pd(a1, a3);
+            a0 = _mm256_add_pd(a0, a2);
+            a1 = _mm256_add_pd(a1, a3);
+            a2 = twiddled_wide(d02, wide_factors<1>(f.first_a, i));
+            a3 = twiddled_wide(d13, wide_factors<1>(f.first_b, i));
+            if (holds_offset_zero && i == 0)
+                a2 = _mm256_blend_pd(a2, d02, 0x3);
+            __m256d d01 = _mm256_sub_pd(a0, a1);
+            __m256d d23 = _mm256_sub_pd(a2, a3);
+            __m256d second = wide_factors<SECOND_STEP>(f.second, i);
+            __m256d out1 = twiddled_wide(d01, second);
+            __m256d out3 = twiddled_wide(d23, second);
+            if (holds_offset_zero && i == 0) {
+                out1 = _mm256_blend_pd(out1, d01, 0x3);
+                out3 = _mm256_blend_pd(out3, d23, 0x3);
+            }
+            _mm256_storeu_pd(&x[0].re, _mm256_add_pd(a0, a1));
+            _mm256_storeu_pd(&x[2 * quarter].re, _mm256_add_pd(a2, a3));
+            _mm256_storeu_pd(&x[quarter].re, out1);
+            _mm256_storeu_pd(&x[3 * quarter].re, out3);
         }
-        _mm256_storeu_pd(&x[0].re, _mm256_add_pd(a0, a1));
-        _mm256_storeu_pd(&x[2 * quarter].re, _mm256_add_pd(a2, a3));
-        _mm256_storeu_pd(&x[quarter].re, out1);
-        _mm256_storeu_pd(&x[3 * quarter].re, out3);
     }
 }
 
@@ -257,7 +293,7 @@ __attribute__((target("avx"))) static void last_stage_pair_wide(ComplexSample* d
                                                                 const StagePair& f)
 {
     __m256d w = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&f.first_b.w[0].re));
-    __m256d rotated = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&f.first_b.rotated[0].re));
+    __m256d exchanged = _mm256_permute_pd(w, 0x5);
     for (int block_start = 0; block_start < point_count; block_start += 4) {
         ComplexSample* x = data + block_start;
         __m256d v01 = _mm256_loadu_pd(&x[0].re);
@@ -266,7 +302,7 @@ __attribute__((target("avx"))) static void last_stage_pair_wide(ComplexSample* d
         __m256d differences = _mm256_sub_pd(v01, v23);
         __m256d re = _mm256_movedup_pd(differences);
         __m256d im = _mm256_permute_pd(differences, 0xf);
-        __m256d turned = _mm256_add_pd(_mm256_mul_pd(re, w), _mm256_mul_pd(im, rotated));
+        __m256d turned = _mm256_addsub_pd(_mm256_mul_pd(re, w), _mm256_mul_pd(im, exchanged));
         differences = _mm256_blend_pd(differences, turned, 0xc);
         __m256d sums_swapped = _mm256_permute2f128_pd(sums, sums, 1);
         __m256d differences_swapped = _mm256_permute2f128_pd(differences, differences, 1);
@@ -279,6 +315,24 @@ __attribute__((target("avx"))) static void last_stage_pair_wide(ComplexSample* d
     }
 }
 
+// The last stage of an odd stage count (span 1, no factor) on blocks of
+// four: (x0, x2) and (x1, x3) gathered into two registers, their sums and
+// differences spread back as (x0 + x1, x0 - x1) and (x2 + x3, x2 - x3).
+__attribute__((target("avx"))) static void last_single_stage_wide(ComplexSample* data, int point_count)
+{
+    for (int block_start = 0; block_start < point_count; block_start += 4) {
+        ComplexSample* x = data + block_start;
+        __m256d v01 = _mm256_loadu_pd(&x[0].re);
+        __m256d v23 = _mm256_loadu_pd(&x[2].re);
+        __m256d evens = _mm256_permute2f128_pd(v01, v23, 0x20);
+        __m256d odds = _mm256_permute2f128_pd(v01, v23, 0x31);
+        __m256d sums = _mm256_add_pd(evens, odds);
+        __m256d differences = _mm256_sub_pd(evens, odds);
+        _mm256_storeu_pd(&x[0].re, _mm256_permute2f128_pd(sums, differences, 0x20));
+        _mm256_storeu_pd(&x[2].re, _mm256_permute2f128_pd(sums, differences, 0x31));
+    }
+}
+
 #endif
 
 static void stage_pair(ComplexSample* data, int point_count, int span, int stride, StagePair* f)
@@ -287,26 +341,40 @@ static void stage_pair(ComplexSample* data, int point_count, int span, int strid
 #ifdef RADIX2_AVX_BUTTERFLIES
     bool wide = wide_vectors_enabled && cpu_features().avx;
     if (wide && quarter == 1) {
-        fill_run(&f->first_b, 0, 1, stride, 1);
+        fill_run(&f->first_b, 0, 1, stride, 1, false);
         last_stage_pair_wide(data, point_count, *f);
+        return;
+    }
+    if (wide && stride == 1) {
+        // The first pair of stages has one block: the factors are read where
+        // the W array holds them (index j at w_array[j - 1]), with nothing
+        // to gain from copies.
+        const ComplexSample* factors = w_array - 1;
+        stage_pair_run_wide<2>(data, point_count, span, WideFactors{factors, factors + quarter, factors}, quarter,
+                               true);
         return;
     }
 #endif
     for (int first = 0; first < quarter; first += TWIDDLE_RUN) {
         int end = first + TWIDDLE_RUN < quarter ? first + TWIDDLE_RUN : quarter;
-        fill_run(&f->first_a, first, end, stride, 0);
-        fill_run(&f->first_b, first, end, stride, quarter);
-        fill_run(&f->second, first, end, 2 * stride, 0);
+        bool rotations = true;
+#ifdef RADIX2_AVX_BUTTERFLIES
+        rotations = !wide;
+#endif
+        fill_run(&f->first_a, first, end, stride, 0, rotations);
+        fill_run(&f->first_b, first, end, stride, quarter, rotations);
+        fill_run(&f->second, first, end, 2 * stride, 0, rotations);
         int count = end - first;
+#ifdef RADIX2_AVX_BUTTERFLIES
+        if (wide) {
+            // quarter >= 2 here, a power of two: every run has an even count.
+            stage_pair_run_wide<1>(data + first, point_count, span,
+                                   WideFactors{f->first_a.w, f->first_b.w, f->second.w}, count, first == 0);
+            continue;
+        }
+#endif
         for (int block_start = 0; block_start < point_count; block_start += 2 * span) {
             ComplexSample* x = data + block_start + first;
-#ifdef RADIX2_AVX_BUTTERFLIES
-            if (wide) {
-                // quarter >= 2 here, a power of two: every run has an even count.
-                stage_pair_run_wide(x, quarter, *f, 0, count, first == 0);
-                continue;
-            }
-#endif
             int i = 0;
             if (first == 0) {
                 stage_pair_group(x, quarter, *f, 0, true);
@@ -336,40 +404,56 @@ static void butterfly_stages(ComplexSample* data, int point_count)
     int stride = 1;
     for (; span >= 2; span /= 4, stride *= 4)
         stage_pair(data, point_count, span, stride, &factors);
-    if (span == 1)
+    if (span == 1) {
+#ifdef RADIX2_AVX_BUTTERFLIES
+        // An odd stage count of at least 3: the points come in blocks of four.
+        if (wide_vectors_enabled && cpu_features().avx && point_count >= 4) {
+            last_single_stage_wide(data, point_count);
+            return;
+        }
+#endif
         last_single_stage(data, point_count);
+    }
 }
 
-static inline void exchange_if_below(ComplexSample* data, int index, int reversed)
+// The next count in reversed bit order, in bits bits: adding one to the
+// count turns its trailing ones and the zero above them, and the same bits,
+// mirrored, turn in the reversed count.
+static inline int next_reversed(int reversed, int count, int bits)
 {
-    if (index < reversed) {
-        ComplexSample t = data[index];
-        data[index] = data[reversed];
-        data[reversed] = t;
-    }
+    int turned = std::countr_zero(static_cast<unsigned>(count + 1));
+    return reversed ^ (((2 << turned) - 1) << (bits - 1 - turned));
 }
 
 // Reordering into natural order: data[index] and data[reversed(index)]
-// exchange places.  The reversed index comes from the reversed-carry
-// counter, a carry running from the top bit down, so no table of reversed
-// indexes is needed.  One carry serves two indexes: an even index 2j
-// reversed is j reversed in one bit less, and 2j + 1 reversed is that plus
-// N/2.  Elements 0 and N-1 never move.
-static void reorder(ComplexSample* data, int point_count)
+// exchange places.  An index of m bits is written as a (the top h = m/2
+// bits), a middle bit when m is odd, and b (the bottom h bits); reversed,
+// it is rev(b), the middle bit, rev(a).  So the index is below its reverse
+// exactly when a < rev(b), and the exchanges are, for each b and middle
+// bit, those of every a below rev(b): no test of each index, so no branch
+// that the data decide and the processor mispredicts.
+static void reorder(ComplexSample* data, int stage_count)
 {
-    int half = point_count / 2;
-    int reversed = 0;
-    for (int j = 1; j < half; ++j) {
-        int weight = half / 2;
-        while (reversed >= weight) {
-            reversed -= weight;
-            weight /= 2;
+    int h = stage_count / 2;
+    int middle_count = 1 + (stage_count & 1);
+    int a_shift = stage_count - h;
+    // rev of every h-bit count, h <= 7.
+    int reversed[1 << (RADIX2_MAX_STAGE_COUNT / 2)];
+    reversed[0] = 0;
+    for (int count = 0; count + 1 < (1 << h); ++count)
+        reversed[count + 1] = next_reversed(reversed[count], count, h);
+    for (int b = 0; b < (1 << h); ++b) {
+        for (int middle = 0; middle < middle_count; ++middle) {
+            ComplexSample* x = data + ((middle << h) | b);
+            ComplexSample* row = data + ((reversed[b] << a_shift) | (middle << h));
+            for (int a = 0; a < reversed[b]; ++a, x += 1 << a_shift) {
+                ComplexSample* y = row + reversed[a];
+                ComplexSample t = *x;
+                *x = *y;
+                *y = t;
+            }
         }
-        reversed += weight;
-        exchange_if_below(data, 2 * j, reversed);
-        exchange_if_below(data, 2 * j + 1, reversed + half);
     }
-    exchange_if_below(data, 1, half);
 }
 
 Radix2Result radix2_fft(ComplexSample* data, int stage_count)
@@ -388,7 +472,7 @@ Radix2Result radix2_fft(ComplexSample* data, int stage_count)
         return RADIX2_DONE;
     int point_count = 1 << stage_count;
     butterfly_stages(data, point_count);
-    reorder(data, point_count);
+    reorder(data, stage_count);
     return RADIX2_DONE;
 }
 

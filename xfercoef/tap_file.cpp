@@ -55,7 +55,7 @@ TapFileStatus tap_file_load(CoefReader* tap_file, ComplexSample* data, int tap_c
         double value;
         if (coef_read_line(tap_file, line, &length) != COEF_READ_LINE || take_tap(line, length, &value) != TAP_FILE_OK)
             return TAP_FILE_READ_ERROR;
-        data[j].re = value;
+        data[j] = ComplexSample{value, 0.0};
     }
     return TAP_FILE_OK;
 }

@@ -31,8 +31,8 @@ struct TapCount {
 // The counting pass, from the reader's current place to the end of the text.
 void tap_file_count(CoefReader* tap_file, TapCount* count);
 
-// The loading pass: the next tap_count lines go into the real parts of
-// data[0 .. tap_count-1].  Each must still hold a number within the range of
+// The loading pass: the next tap_count lines go into data[0 .. tap_count-1],
+// each tap as the real part and +0.0 as the imaginary one.  Each must still hold a number within the range of
 // doubles; otherwise (a file changed since it was counted, or one that
 // could not be rewound) the result is TAP_FILE_READ_ERROR.
 TapFileStatus tap_file_load(CoefReader* tap_file, ComplexSample* data, int tap_count);
