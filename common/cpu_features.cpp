@@ -1,7 +1,28 @@
 // SPDX-License-Identifier: MIT
 #include "cpu_features.h"
 
-#if defined(__x86_64__)
+#include <cstddef>  // on glibc, defines __GLIBC__ and __GLIBC_MINOR__
+
+#if defined(__x86_64__) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#include <sys/platform/x86.h>
+
+// The C library has asked the processor (and the system, for the vector
+// state) before the program's first instruction: its answers cost nothing,
+// where each question of the processor's own costs a trip to the
+// hypervisor on a virtual machine.  Active means usable here.
+static CpuFeatures ask_the_processor()
+{
+    return CpuFeatures{CPU_FEATURE_ACTIVE(FMA), CPU_FEATURE_ACTIVE(AVX),
+                       CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(LZCNT)};
+}
+
+const CpuFeatures& cpu_features()
+{
+    static const CpuFeatures features = ask_the_processor();
+    return features;
+}
+
+#elif defined(__x86_64__)
 
 static CpuFeatures ask_the_processor()
 {
