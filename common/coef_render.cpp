@@ -314,30 +314,60 @@ static constexpr bool BEST_IS_SSE2 = false;
 // shifts and products use): the digits of eight_digits for both halves at
 // once, the high half in the low 128 bits and the low half in the high
 // ones; the same arithmetic lane by lane, so the same bytes.
+// The constants of put_digits_avx2, in memory: materialized in registers
+// they cost more instructions than the digits themselves.
+struct alignas(32) DigitConstants {
+    std::uint32_t reciprocal[8];   // 0xd1b71759: x / 10^4 by a product and a shift
+    std::uint32_t ten_thousand[8];
+    std::uint16_t first_factors[16];
+    std::uint16_t second_factors[16];
+    std::uint16_t ten[16];
+    std::uint8_t zero_digit[16];
+    std::uint8_t layout[16];  // "0" d0 d1 ... d14 to d0 _ d1 ... d14
+    std::uint8_t point[16];
+};
+static constexpr DigitConstants DIGIT_CONSTANTS = {
+    {0xd1b71759u, 0xd1b71759u, 0xd1b71759u, 0xd1b71759u, 0xd1b71759u, 0xd1b71759u, 0xd1b71759u, 0xd1b71759u},
+    {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000},
+    {8389, 5243, 13108, 32768, 8389, 5243, 13108, 32768, 8389, 5243, 13108, 32768, 8389, 5243, 13108, 32768},
+    {128, 2048, 8192, 32768, 128, 2048, 8192, 32768, 128, 2048, 8192, 32768, 128, 2048, 8192, 32768},
+    {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+    {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'},
+    {1, 0x80, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+    {0, '.', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+__attribute__((target("avx2,bmi2,lzcnt"))) static inline __m256i load_constant(const void* p)
+{
+    return _mm256_load_si256(static_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2,bmi2,lzcnt"))) static inline __m128i load_constant_128(const void* p)
+{
+    return _mm_load_si128(static_cast<const __m128i*>(p));
+}
+
 __attribute__((target("avx2,bmi2,lzcnt"))) static inline void put_digits_avx2(std::uint64_t digits, char* line)
 {
     std::uint32_t high = static_cast<std::uint32_t>(digits / 100000000u);
     std::uint32_t low = static_cast<std::uint32_t>(digits - std::uint64_t{high} * 100000000u);
     const __m256i value = _mm256_set_epi64x(0, low, 0, high);
-    const __m256i abcd = _mm256_srli_epi64(_mm256_mul_epu32(value, _mm256_set1_epi32(static_cast<int>(0xd1b71759u))), 45);
-    const __m256i efgh = _mm256_sub_epi32(value, _mm256_mul_epu32(abcd, _mm256_set1_epi32(10000)));
+    const __m256i abcd = _mm256_srli_epi64(_mm256_mul_epu32(value, load_constant(DIGIT_CONSTANTS.reciprocal)), 45);
+    const __m256i efgh = _mm256_sub_epi32(value, _mm256_mul_epu32(abcd, load_constant(DIGIT_CONSTANTS.ten_thousand)));
     const __m256i halves = _mm256_slli_epi64(_mm256_unpacklo_epi16(abcd, efgh), 2);
     const __m256i pairs = _mm256_unpacklo_epi16(halves, halves);
     const __m256i spread = _mm256_unpacklo_epi32(pairs, pairs);
-    const __m256i quotients = _mm256_mulhi_epu16(
-        _mm256_mulhi_epu16(spread, _mm256_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768, 8389, 5243,
-                                                     13108, -32768, 8389, 5243, 13108, -32768)),
-        _mm256_setr_epi16(128, 2048, 8192, -32768, 128, 2048, 8192, -32768, 128, 2048, 8192, -32768, 128, 2048, 8192,
-                          -32768));
-    const __m256i tens = _mm256_slli_epi64(_mm256_mullo_epi16(quotients, _mm256_set1_epi16(10)), 16);
+    const __m256i quotients =
+        _mm256_mulhi_epu16(_mm256_mulhi_epu16(spread, load_constant(DIGIT_CONSTANTS.first_factors)),
+                           load_constant(DIGIT_CONSTANTS.second_factors));
+    const __m256i tens = _mm256_slli_epi64(_mm256_mullo_epi16(quotients, load_constant(DIGIT_CONSTANTS.ten)), 16);
     const __m256i packed = _mm256_packus_epi16(_mm256_sub_epi16(quotients, tens), _mm256_setzero_si256());
-    __m128i text = _mm_add_epi8(_mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)), _mm_set1_epi8('0'));
-    // text = "0" d0 d1 ... d14; wanted d0 "." d1 ... d14.
-    const __m128i first = _mm_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m128i rest = _mm_setr_epi8(0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i point = _mm_setr_epi8(0, '.', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    __m128i field = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_si128(text, 1), first), _mm_and_si128(text, rest)),
-                                 point);
+    __m128i text = _mm_add_epi8(_mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)),
+                                load_constant_128(DIGIT_CONSTANTS.zero_digit));
+    // text = "0" d0 d1 ... d14; wanted d0 "." d1 ... d14: one shuffle moves
+    // d0 and clears the point's place.
+    __m128i field = _mm_or_si128(_mm_shuffle_epi8(text, load_constant_128(DIGIT_CONSTANTS.layout)),
+                                 load_constant_128(DIGIT_CONSTANTS.point));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 1), field);
 }
 
@@ -361,10 +391,14 @@ __attribute__((target("avx2,bmi2,lzcnt"))) static inline std::uint64_t line_but_
 }
 
 // Two lines at a time, so that the two values' long chains of dependent
-// operations stand side by side.
-__attribute__((target("avx2,bmi2,lzcnt"))) static void render_lines_avx2(const double* values, std::size_t count,
-                                                                        std::size_t stride, char* out)
+// operations stand side by side.  The stride is a constant of each copy
+// (1 for the tables, 2 for a part of the complex data), which frees a
+// register that the loop would otherwise keep on the stack.
+template <std::size_t STRIDE>
+__attribute__((target("avx2,bmi2,lzcnt"))) static void render_lines_avx2_of(const double* values, std::size_t count,
+                                                                           char* out)
 {
+    constexpr std::size_t stride = STRIDE;
     std::size_t i = 0;
     for (; i + 2 <= count; i += 2, values += 2 * stride, out += 2 * COEF_LINE_BYTES) {
         std::uint64_t bits_a, bits_b;
@@ -380,6 +414,19 @@ __attribute__((target("avx2,bmi2,lzcnt"))) static void render_lines_avx2(const d
     }
     if (i < count)
         render_line<true>(*values, out);
+}
+
+__attribute__((target("avx2,bmi2,lzcnt"))) static void render_lines_avx2(const double* values, std::size_t count,
+                                                                        std::size_t stride, char* out)
+{
+    if (stride == 1) {
+        render_lines_avx2_of<1>(values, count, out);
+    } else if (stride == 2) {
+        render_lines_avx2_of<2>(values, count, out);
+    } else {
+        for (std::size_t i = 0; i < count; ++i, values += stride, out += COEF_LINE_BYTES)
+            render_line<true>(*values, out);
+    }
 }
 #endif
 
