@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Prints the side-by-side ratios of one coef_bench run from its JSON output:
-each paired benchmark's counter "ratio", the median of its rounds' ratios."""
+"""Prints the figures of one coef_bench run from its JSON output, each goal
+beside the figure measured for it: the paired benchmarks' counter "ratio"
+(the median of their rounds' ratios), the time of a pair of cosine and sine
+in the table loops, the tap file's passes per tap and the programs' peak
+resident memory.  A figure without a goal is shown for what it tells."""
 import json
 import sys
 
@@ -9,36 +12,64 @@ import sys
 def main():
     with open(sys.argv[1]) as f:
         runs = json.load(f)['benchmarks']
-    ratio, counters = {}, {}
-    for run in runs:
-        name = run['run_name'].split('/iterations')[0]
-        if 'ratio' in run:
-            ratio[name] = run['ratio']
-            counters[name] = run
+    by_name = {run['run_name'].split('/iterations')[0]: run for run in runs}
+    rows = []
 
-    def show(name, text, goal):
-        if name in ratio:
-            print('%-62s %6.2f   %s' % (text, ratio[name], goal))
+    def row(text, value, limit, fmt='%.3f'):
+        rows.append((text, fmt % value if value is not None else 'not run',
+                     '' if limit is None else ('at most ' + fmt % limit),
+                     '' if limit is None or value is None else ('met' if value <= limit else 'NOT MET')))
 
-    print('%-62s %6s   %s' % ('', 'ratio', 'goal'))
-    show('BM_line_renderer_vs_snprintf', 'line renderer, time over snprintf("%22.14e")\'s',
-         'at most 1/12 (12 times the rate)')
+    def counter(name, key):
+        run = by_name.get(name)
+        return None if run is None or key not in run else run[key]
+
+    heading = 'whole runs, time over the statically linked C floor\'s'
+    rows.append((heading, '', '', ''))
+    for name, text, limit in (('xfercoef_5000_taps_at_16384', 'xfercoef, 5000 taps at 16384', 1.6),
+                              ('triglist_16384', 'triglist 16384', 1.35),
+                              ('xfercoef_63_taps_at_1024', 'xfercoef, 63 taps at 1024', 1.2),
+                              ('triglist_1024', 'triglist 1024', 1.2)):
+        row('  ' + text, counter('whole_run_vs_floor/' + name, 'ratio'), limit)
+    rows.append(('peak resident memory, MiB', '', '', ''))
+    for name, text in (('xfercoef_5000_taps_at_16384', 'xfercoef, 5000 taps at 16384'),
+                       ('triglist_16384', 'triglist 16384')):
+        kib = counter('whole_run_vs_floor/' + name, 'peak_rss_kb')
+        row('  ' + text, None if kib is None else kib / 1024, 1.6, '%.2f')
+    rows.append(('the static link, time over the dynamically linked twin\'s', '', '', ''))
+    for name, text in (('xfercoef_5000_taps_at_16384', 'xfercoef, 5000 taps at 16384'),
+                       ('triglist_1024', 'triglist 1024')):
+        row('  ' + text, counter('static_vs_dynamic/' + name, 'ratio'), None)
+
+    ratio = counter('BM_line_renderer_vs_snprintf', 'ratio')
+    row('line renderer, time over snprintf("%22.14e")\'s (30 times the rate)', ratio, 1 / 30.0, '%.4f')
+    row('portable line renderer, time over the fastest one\'s', counter('BM_line_renderer_portable_vs_best', 'ratio'),
+        2.0)
+
+    passes = by_name.get('BM_tap_file_both_passes')
+    row('both tap-file passes, ns a tap', None if passes is None else 1e9 / passes['items_per_second'], 60.0, '%.1f')
+
+    for angles, text in (('uniform', 'angles in [0, 3pi/2)'), ('w_array', 'the W array\'s angles at 16384')):
+        row('a cosine and sine pair in the loops, ns, ' + text,
+            counter('BM_trig_many_vs_one_at_a_time_' + angles, 'b_ns'), 10.0, '%.2f')
+        row('  two at a time over one at a time', counter('BM_trig_many_vs_one_at_a_time_' + angles, 'ratio'), None)
+        row('  one at a time over glibc sincos', counter('BM_trig_cos_sin_vs_sincos_' + angles, 'ratio'), None)
+        row('  one at a time over glibc cos, then sin', counter('BM_trig_cos_sin_vs_cos_and_sin_' + angles, 'ratio'),
+            None)
+
+    rows.append(('radix2_fft, time over FFTW_ESTIMATE\'s', '', '', ''))
     for m in range(6, 15):
-        goal = 'at most 2' if m >= 10 else ''
-        show('BM_radix2_fft_vs_fftw/%d' % m, 'radix2_fft, N = %5d, time over FFTW_ESTIMATE\'s' % 2 ** m, goal)
+        row('  N = %5d' % 2 ** m, counter('BM_radix2_fft_vs_fftw/%d' % m, 'ratio'), 1.2 if m >= 10 else None)
     for m in (10, 14):
-        show('BM_radix2_fft_wide_vs_narrow/%d' % m, 'radix2_fft, N = %5d, 256-bit butterflies over 128-bit' % 2 ** m, '')
-    for angles, text in (('uniform', 'angles in [0, 3pi/2)'), ('w_array', 'the angles of N = 16384')):
-        show('BM_trig_cos_sin_vs_sincos_' + angles, 'trig_cos_sin over glibc sincos, ' + text, 'at most 1.5')
-        show('BM_trig_cos_sin_vs_cos_and_sin_' + angles, 'trig_cos_sin over glibc cos, then sin, ' + text,
-             'at most 1.5')
-    show('BM_twiddle_tables_vs_its_parts', 'write_twiddle_tables, N = 16384, over its parts alone', '')
-    for program, goal in (('xfercoef', 'at most 2.5'), ('triglist', 'at most 2.0')):
-        name = 'BM_whole_run_%s_vs_floor' % program
-        if name in ratio:
-            show(name, 'whole run of %s at 16384, time over the C floor\'s' % program, goal)
-            print('%-62s %6.1f   %s' % ('    its peak resident memory, MB', counters[name]['peak_rss_kb'] / 1024,
-                                        'below 8'))
+        row('  N = %5d, 256-bit butterflies over 128-bit' % 2 ** m, counter('BM_radix2_fft_wide_vs_narrow/%d' % m,
+                                                                              'ratio'), None)
+    row('write_twiddle_tables at 16384, time over its parts alone', counter('BM_twiddle_tables_vs_its_parts', 'ratio'),
+        None)
+
+    width = max(len(r[0]) for r in rows)
+    print('%-*s  %8s  %-16s %s' % (width, '', 'measured', 'goal', ''))
+    for text, value, goal, verdict in rows:
+        print('%-*s  %8s  %-16s %s' % (width, text, value, goal, verdict))
 
 
 if __name__ == '__main__':
