@@ -501,7 +501,7 @@ static size_t find_line_feed(const unsigned char* raw, size_t window, char* line
             std::uint64_t high_found = line_feed_bytes(high);
             if ((low_found | high_found) != 0) {
                 *copied = i + 16;
-                return i + (low_found != 0 ? std::countr_zero(low_found) : 64 + std::countr_zero(high_found)) / 8;
+                return i + static_cast<size_t>(low_found != 0 ? std::countr_zero(low_found) : 64 + std::countr_zero(high_found)) / 8;
             }
         }
     }

@@ -11,6 +11,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
@@ -29,9 +30,11 @@ static bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Exponents are clamped here: beyond it every nonzero mantissa of a line
-// (at most 255 digits) overflows or underflows anyway.
-static constexpr long EXPONENT_CLAMP = 100000;
+// Places and exponents are counted in std::ptrdiff_t, the type of a
+// difference of the line's pointers.  Exponents are clamped here: beyond
+// it every nonzero mantissa of a line (at most 255 digits) overflows or
+// underflows anyway.
+static constexpr std::ptrdiff_t EXPONENT_CLAMP = 100000;
 
 // Where the parts of a number lie in its line, and its digits as an integer
 // while there are at most 19 significant ones.
@@ -43,15 +46,15 @@ struct NumberText {
     const char* mantissa_end;    // one past the mantissa
     const char* end;             // one past the number (its exponent included when it has digits)
     const char* leading;         // the first nonzero digit, or mantissa_end when there is none
-    long exponent;               // the exponent's value, clamped
-    long significant_digits;     // from the first nonzero digit to the mantissa's end, the point not counted
+    std::ptrdiff_t exponent;               // the exponent's value, clamped
+    std::ptrdiff_t significant_digits;     // from the first nonzero digit to the mantissa's end, the point not counted
     std::uint64_t significand;   // those digits as an integer, when there are at most MOST_DIGITS
                                  // and the scan was asked for it
     bool negative;
 };
 
 // At most this many decimal digits always fit in 64 bits.
-static constexpr long MOST_DIGITS = 19;
+static constexpr std::ptrdiff_t MOST_DIGITS = 19;
 
 // Whether the eight bytes of a little-endian word are all digits: each
 // byte's upper half is 3, and still 3 once 6 is added to it.  A carry
@@ -142,7 +145,7 @@ static bool scan_number(const char* p, const char* end, NumberText* number)
         if (*q == '+' || *q == '-')
             ++q;
         if (is_digit(*q)) {
-            long exponent = 0;
+            std::ptrdiff_t exponent = 0;
             while (is_digit(*q)) {
                 if (exponent < EXPONENT_CLAMP)
                     exponent = exponent * 10 + (*q - '0');
@@ -157,7 +160,7 @@ static bool scan_number(const char* p, const char* end, NumberText* number)
 
 // The decimal exponent of the mantissa's first nonzero digit (as if the
 // number were written d.ddd e x); the mantissa has one.
-static long leading_digit_exponent(const NumberText& number)
+static std::ptrdiff_t leading_digit_exponent(const NumberText& number)
 {
     if (number.leading < number.integer_end)
         return number.integer_end - number.leading - 1;
@@ -183,10 +186,10 @@ static double convert_exactly(const NumberText& number)
 
 // The number as w * 10^q with w its first 19 significant digits, when the
 // digits beyond them are zeros.
-static bool take_significand(const NumberText& number, std::uint64_t* w, long* q)
+static bool take_significand(const NumberText& number, std::uint64_t* w, std::ptrdiff_t* q)
 {
     // Each fraction digit, significant or a leading zero, divides by ten.
-    long fraction_digits = number.mantissa_end - number.fraction_begin;
+    std::ptrdiff_t fraction_digits = number.mantissa_end - number.fraction_begin;
     if (number.significant_digits <= MOST_DIGITS) {
         *w = number.significand;
         *q = number.exponent - fraction_digits;
@@ -195,8 +198,8 @@ static bool take_significand(const NumberText& number, std::uint64_t* w, long* q
     // The digits beyond the 19th must be zeros: integer ones among them each
     // multiply by ten, fraction ones are simply not taken.
     std::uint64_t value = 0;
-    long taken = 0;
-    long scale = number.leading > number.fraction_begin ? -(number.leading - number.fraction_begin) : 0;
+    std::ptrdiff_t taken = 0;
+    std::ptrdiff_t scale = number.leading > number.fraction_begin ? -(number.leading - number.fraction_begin) : 0;
     for (const char* p = number.leading; p < number.mantissa_end; ++p) {
         if (p == number.integer_end && p < number.fraction_begin)
             continue;  // the point
@@ -226,7 +229,7 @@ static bool take_significand(const NumberText& number, std::uint64_t* w, long* q
 // out of R only makes it the same unit more); R + 2^64 <= H rounds down.
 // Between them (exact halves among them) the product cannot decide.  So can
 // it not where the double would be subnormal or infinite.
-static bool convert_by_product(std::uint64_t w, long q, bool negative, double* result)
+static bool convert_by_product(std::uint64_t w, std::ptrdiff_t q, bool negative, double* result)
 {
     if (q < POW10_K_MIN || q > POW10_K_MAX)
         return false;
@@ -268,7 +271,7 @@ static bool convert_by_product(std::uint64_t w, long q, bool negative, double* r
 static double convert_number(const NumberText& number)
 {
     std::uint64_t w;
-    long q;
+    std::ptrdiff_t q;
     if (take_significand(number, &w, &q)) {
         if (w == 0)
             return number.negative ? -0.0 : 0.0;
@@ -313,7 +316,7 @@ CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyo
     // digits before its point.
     *beyond_range = false;
     if (number.exponent > 53 && number.leading != number.mantissa_end) {
-        long leading = leading_digit_exponent(number) + number.exponent;
+        std::ptrdiff_t leading = leading_digit_exponent(number) + number.exponent;
         *beyond_range = leading >= 309;
         if (leading == 308) {
             double value = 0.0;

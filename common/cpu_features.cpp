@@ -4,7 +4,14 @@
 #include <cstddef>  // on glibc, defines __GLIBC__ and __GLIBC_MINOR__
 
 #if defined(__x86_64__) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+// The header is C; clang's C++ lacks the _Bool that GCC's accepts.
+#if defined(__clang__)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 
 // The C library has asked the processor (and the system, for the vector
 // state) before the program's first instruction: its answers cost nothing,

@@ -21,6 +21,7 @@
 #error "the cosines and sines are proven for doubles evaluated as doubles (SSE2 on x86, not x87)"
 #endif
 
+#include <cstddef>
 #include <cstdint>
 
 #include "trig.h"
@@ -60,7 +61,7 @@ typedef double TrigLanes2 __attribute__((vector_size(32)));
 typedef std::int64_t TrigLaneMask2 __attribute__((vector_size(32)));
 
 // The vectors of ANGLES angles' lanes.
-template <int ANGLES>
+template <std::size_t ANGLES>
 struct TrigVectors;
 template <>
 struct TrigVectors<1> {
@@ -119,7 +120,7 @@ static inline TrigLanes2 trig_join(TrigLanes first, TrigLanes second)
 }
 
 // The same value in every lane.
-template <int ANGLES>
+template <std::size_t ANGLES>
 static inline typename TrigVectors<ANGLES>::Lanes trig_all(double v)
 {
     if constexpr (ANGLES == 1)
@@ -129,7 +130,7 @@ static inline typename TrigVectors<ANGLES>::Lanes trig_all(double v)
 }
 
 // One pair of lanes for each angle, each from its own place.
-template <int ANGLES>
+template <std::size_t ANGLES>
 static inline typename TrigVectors<ANGLES>::Lanes trig_load_pairs(const double* const (&pairs)[ANGLES])
 {
     if constexpr (ANGLES == 1)
@@ -139,7 +140,7 @@ static inline typename TrigVectors<ANGLES>::Lanes trig_load_pairs(const double* 
 }
 
 // The same pair for every angle.
-template <int ANGLES>
+template <std::size_t ANGLES>
 static inline typename TrigVectors<ANGLES>::Lanes trig_repeat_pair(double first, double second)
 {
     if constexpr (ANGLES == 1)
@@ -163,7 +164,7 @@ static inline TrigLanes2 trig_spread_lane(TrigLanes2 v)
 
 // Angle i's pair of lanes.
 template <typename Lanes>
-static inline TrigLanes trig_pair_of(const Lanes& lanes, int i)
+static inline TrigLanes trig_pair_of(const Lanes& lanes, std::size_t i)
 {
     return TrigLanes{lanes[2 * i], lanes[2 * i + 1]};
 }
@@ -234,7 +235,7 @@ static inline Lanes trig_fused_product_error(Lanes a, Lanes b, Lanes product)
 
 // One value for each of ANGLES angles: a double for one, a vector with a
 // lane for each for two, which the reduction works on as it would on one.
-template <int ANGLES>
+template <std::size_t ANGLES>
 struct TrigScalars;
 template <>
 struct TrigScalars<1> {
@@ -245,12 +246,12 @@ struct TrigScalars<2> {
     typedef TrigLanes Type;
 };
 
-static inline double trig_lane(double v, int)
+static inline double trig_lane(double v, std::size_t)
 {
     return v;
 }
 
-static inline double trig_lane(TrigLanes v, int j)
+static inline double trig_lane(TrigLanes v, std::size_t j)
 {
     return v[j];
 }
@@ -303,7 +304,7 @@ static inline TrigLanes trig_sign_of(TrigLanes v)
 // table point entry (r0 = i/256), and the index of the swap and the signs
 // that make (sin a, cos a) of (sin|r|, cos|r|).  For 2^-27 <= |a| <=
 // TRIG_MAX_ARGUMENT.
-template <int ANGLES>
+template <std::size_t ANGLES>
 struct TrigReduction {
     typename TrigScalars<ANGLES>::Type th;
     typename TrigScalars<ANGLES>::Type tl;
@@ -311,7 +312,7 @@ struct TrigReduction {
     unsigned signs[ANGLES];
 };
 
-template <int ANGLES>
+template <std::size_t ANGLES>
 __attribute__((always_inline)) static inline void trig_reduce(typename TrigScalars<ANGLES>::Type a,
                                                               TrigReduction<ANGLES>* reduction)
 {
@@ -342,7 +343,7 @@ __attribute__((always_inline)) static inline void trig_reduce(typename TrigScala
     Scalars rl = r2l - k * TRIG_HALF_PI_3;
     unsigned r_negative = trig_sign_bits(rh);
     unsigned a_negative = trig_sign_bits(a);
-    for (int j = 0; j < ANGLES; ++j)
+    for (std::size_t j = 0; j < ANGLES; ++j)
         reduction->signs[j] = static_cast<unsigned>(trig_bits_of(trig_lane(k_rounding, j)) & 3) |
                               ((r_negative >> j) & 1) << 2 | ((a_negative >> j) & 1) << 3;
     Scalars r_sign = trig_sign_of(rh);
@@ -355,7 +356,7 @@ __attribute__((always_inline)) static inline void trig_reduce(typename TrigScala
     // t = th + tl = |r| - r0, r0 = i/256, |th| <= 2^-9 and |tl| <= 2^-53.3.
     Scalars i_rounding = rh * TRIG_TABLE_STEP + TRIG_ROUNDING_CONSTANT;
     Scalars i = i_rounding - TRIG_ROUNDING_CONSTANT;
-    for (int j = 0; j < ANGLES; ++j)
+    for (std::size_t j = 0; j < ANGLES; ++j)
         reduction->entry[j] = &TRIG_TABLE[trig_bits_of(trig_lane(i_rounding, j)) & 0xff];
     reduction->th = rh - i * (1.0 / TRIG_TABLE_STEP);
 }
@@ -375,7 +376,7 @@ static inline TrigLanes2 trig_spread(TrigLanes v)
 // lo of (sin|r|, cos|r|) for each, with
 //   |y - (hi + lo)| <= TRIG_FAST_RELATIVE_ERROR * y
 // for each lane's exact value y, and |lo| <= u*|hi|.
-template <bool FUSED, int ANGLES>
+template <bool FUSED, std::size_t ANGLES>
 __attribute__((always_inline)) static inline void trig_evaluate(const TrigReduction<ANGLES>& reduced,
                                                                 typename TrigVectors<ANGLES>::Lanes* result_hi,
                                                                 typename TrigVectors<ANGLES>::Lanes* result_lo)
@@ -387,7 +388,7 @@ __attribute__((always_inline)) static inline void trig_evaluate(const TrigReduct
     const double* slope_low_pairs[ANGLES];
     const double* slope_hi_pairs[ANGLES];
     const double* slope_rest_pairs[ANGLES];
-    for (int j = 0; j < ANGLES; ++j) {
+    for (std::size_t j = 0; j < ANGLES; ++j) {
         main_pairs[j] = reduced.entry[j]->main;
         main_low_pairs[j] = reduced.entry[j]->main_low;
         slope_pairs[j] = reduced.entry[j]->slope;
@@ -495,7 +496,7 @@ __attribute__((always_inline)) static inline unsigned trig_fast_phase_unsigned(d
 static constexpr double TRIG_ROUNDING_MARGIN = TRIG_FAST_RELATIVE_ERROR * (1.0 + 0x1p-30);
 
 // The rounding test on all lanes at once: which of them it settles.
-template <int ANGLES>
+template <std::size_t ANGLES>
 static inline typename TrigVectors<ANGLES>::Mask trig_rounds_settled(typename TrigVectors<ANGLES>::Lanes hi,
                                                                      typename TrigVectors<ANGLES>::Lanes lo,
                                                                      typename TrigVectors<ANGLES>::Lanes* result)
@@ -639,7 +640,7 @@ static inline bool trig_cos_sin_many_of(const double* angles, int count, double*
             int first = n + 2 * p;
             if (__builtin_expect(settled[p], 1)) {
                 for (int j = 0; j < 2; ++j) {
-                    TrigLanes pair = trig_with_quadrant(trig_pair_of(rounded[p], j), reduced[p].signs[j]);
+                    TrigLanes pair = trig_with_quadrant(trig_pair_of(rounded[p], static_cast<std::size_t>(j)), reduced[p].signs[j]);
                     sines[first + j] = pair[0];
                     cosines[first + j] = pair[1];
                 }

@@ -19,6 +19,12 @@
 // quantity carries a bound on its error in ULPs, an integer kept as the
 // computation runs, so the rounding decision rests on no estimate.
 
+// The bytes of count limbs (count >= 0).
+static std::size_t limb_bytes(int count)
+{
+    return sizeof(std::uint32_t) * static_cast<std::size_t>(count);
+}
+
 struct Fixed {
     std::uint32_t* limb;
     int n;  // fraction limbs
@@ -26,13 +32,13 @@ struct Fixed {
 
 static void fixed_set_integer(Fixed a, std::uint32_t value)
 {
-    std::memset(a.limb, 0, sizeof(std::uint32_t) * (a.n + 1));
+    std::memset(a.limb, 0, limb_bytes(a.n + 1));
     a.limb[0] = value;
 }
 
 static void fixed_copy(Fixed to, Fixed from)
 {
-    std::memcpy(to.limb, from.limb, sizeof(std::uint32_t) * (to.n + 1));
+    std::memcpy(to.limb, from.limb, limb_bytes(to.n + 1));
 }
 
 // x >= 0 with at most 53 significant bits down to 2^-32n: exact, by exact
@@ -146,7 +152,7 @@ static void fixed_divide_small(Fixed a, std::uint32_t d)
 static void fixed_multiply(Fixed out, Fixed a, Fixed b, std::uint32_t* product)
 {
     int n = a.n;
-    std::memset(product, 0, sizeof(std::uint32_t) * (2 * n + 2));
+    std::memset(product, 0, limb_bytes(2 * n + 2));
     for (int i = n; i >= 0; --i) {
         std::uint64_t carry = 0;
         for (int j = n; j >= 0; --j) {
@@ -157,7 +163,7 @@ static void fixed_multiply(Fixed out, Fixed a, Fixed b, std::uint32_t* product)
         product[i] = static_cast<std::uint32_t>(carry);
     }
     // product[p] has weight 2^(32 - 32p): limb j of the result is product[j + 1].
-    std::memcpy(out.limb, product + 1, sizeof(std::uint32_t) * (n + 1));
+    std::memcpy(out.limb, product + 1, limb_bytes(n + 1));
 }
 
 // The double nearest a, for 2^-1000 < a < 2^32 (ties to even, though a

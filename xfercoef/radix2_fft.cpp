@@ -137,7 +137,7 @@ static Radix2Result build_w_array(int stage_count)
 {
     int half = (1 << stage_count) / 2;
     if (half > 1) {
-        ComplexSample* storage = static_cast<ComplexSample*>(std::malloc(sizeof(ComplexSample) * half));
+        ComplexSample* storage = static_cast<ComplexSample*>(std::malloc(sizeof(ComplexSample) * static_cast<std::size_t>(half)));
         if (storage == nullptr)
             return RADIX2_NO_W_ARRAY;
         storage[0] = ComplexSample{1.0, 0.0};

@@ -156,13 +156,13 @@ int main(int argc, char** argv)
     // Every entry is written before the butterflies read it: the taps, then
     // the padding (all-zero bits are +0.0 in every part).  Pages of zeros
     // from calloc would fault twice, read and then written.
-    ComplexSample* data = static_cast<ComplexSample*>(std::malloc(sizeof(ComplexSample) * fft_size));
+    ComplexSample* data = static_cast<ComplexSample*>(std::malloc(sizeof(ComplexSample) * static_cast<std::size_t>(fft_size)));
     if (data == nullptr)
         console_fail_to_stdout("\nUnable to allocate complex data array\n");
     if (tap_file_load(tap_file, data, tap_count) != TAP_FILE_OK)
         console_fail("Error reading %s\n", tap_name.c_str());
     coef_close_reader(tap_file);
-    std::memset(data + tap_count, 0, sizeof(ComplexSample) * (fft_size - tap_count));
+    std::memset(data + tap_count, 0, sizeof(ComplexSample) * static_cast<std::size_t>(fft_size - tap_count));
 
     // Entries from 2^stage_count on are not transformed and keep their taps.
     switch (radix2_fft(data, stage_count)) {
