@@ -2,13 +2,15 @@
 // The line renderer: values as written lines of 24 bytes, one at a time or
 // many straight into the writer's block.
 //
-// The 15 significant digits come straight from the double's bits: one
-// 64x128-bit product with a power of ten from a table, the decimal exponent
-// settled from that one product.  Where the product cannot decide the
-// rounding (the digits beyond the 15th within 2^-73 of a unit of the 15th
-// from a half, exact halves among them), the exact conversion of the C++
-// library decides instead.  The digits become text by SSE2 on x86-64 (16 at
-// a time) or by pairs from a table elsewhere; both write the same bytes.
+// The 15 significant digits come straight from the double's bits: the high
+// word of one 64x64-bit product with a power of ten from a table settles
+// nearly every value, the whole 64x128-bit product the rest, and the
+// decimal exponent comes from the table too.  Where even the whole product
+// cannot decide the rounding (the digits beyond the 15th within 2^-70 of a
+// unit of the 15th from a half, exact halves among them), the exact
+// conversion of the C++ library decides instead.  The digits become text
+// by AVX2 or SSE2 on x86-64 or eight at a time within a 64-bit word
+// elsewhere; all write the same bytes.
 
 #include <bit>
 #include <charconv>
@@ -67,7 +69,15 @@ struct Decimal {
 // included, the product cannot decide.  A rounding up to 10^15 carries
 // into the next exponent; 10^14 - 1 is left to the exact conversion (v at a
 // power of ten whose product came out low).
-static inline Decimal direct_fifteen_digits(std::uint64_t bits)
+// v's m, e and p, the power of ten for its product and top_shift (below).
+struct Scaling {
+    std::uint64_t m;
+    int p;
+    const Pow10* power;
+    int top_shift;
+};
+
+static inline Scaling scaling_of(std::uint64_t bits)
 {
     int biased = static_cast<int>(bits >> 52);
     std::uint64_t m = (bits << 11) | (std::uint64_t{1} << 63);
@@ -84,28 +94,66 @@ static inline Decimal direct_fifteen_digits(std::uint64_t bits)
     int p = ((e + 63) * 78913) >> 18;
     p += m >= DECIMAL_THRESHOLD[e - DECIMAL_THRESHOLD_E_MIN];
     const Pow10& power = POW10_TABLE[14 - p - POW10_K_MIN];
-    WideProduct low = wide_multiply(m, power.lo);
-    WideProduct high = wide_multiply(m, power.hi);
-    std::uint64_t middle = high.lo + low.hi;
-    std::uint64_t top = high.hi + (middle < high.lo);
     // P = top*2^128 + middle*2^64 + low.lo; top holds the unit and
     // top_shift = s - 128 fraction bits, from 6 to 17.  The half is added to
     // top alone (s - 1 >= 128); a carry out of top is one more unit.
-    int top_shift = -(e + power.exponent) - 128;
-    std::uint64_t half_top = std::uint64_t{1} << (top_shift - 1);
-    std::uint64_t rounded = top + half_top;
-    std::uint64_t carry = rounded < top;
-    std::uint64_t q = (rounded >> top_shift) | (carry << (64 - top_shift));
-    std::uint64_t g_top = rounded & ((std::uint64_t{1} << top_shift) - 1);
-    // g < 2^64: g_top and middle 0; g >= 2^s - 2^64: both all ones.
-    bool undecided = ((g_top | middle) == 0) | ((g_top == (std::uint64_t{1} << top_shift) - 1) & (middle == UINT64_MAX));
-    if (__builtin_expect(undecided | (q < TEN_TO_14), 0))
+    return Scaling{m, p, &power, -(e + power.exponent) - 128};
+}
+
+// q and p as the answer: 10^14 - 1 is left to the exact conversion (digits
+// 0), 10^15 carries into the next exponent.
+static inline Decimal decimal_from_rounded(std::uint64_t q, int p)
+{
+    if (__builtin_expect(q < TEN_TO_14, 0))
         return Decimal{0, 0};
     if (q == TEN_TO_15) {
         q = TEN_TO_14;  // 9.99...95 and above carried into a new exponent
         ++p;
     }
     return Decimal{q, p};
+}
+
+// The answer from the whole 192-bit product P.
+__attribute__((noinline)) static Decimal whole_product_fifteen_digits(std::uint64_t bits)
+{
+    Scaling scaling = scaling_of(bits);
+    int top_shift = scaling.top_shift;
+    std::uint64_t top_mask = (std::uint64_t{1} << top_shift) - 1;
+    WideProduct low = wide_multiply(scaling.m, scaling.power->lo);
+    WideProduct high = wide_multiply(scaling.m, scaling.power->hi);
+    std::uint64_t middle = high.lo + low.hi;
+    std::uint64_t top = high.hi + (middle < high.lo);
+    std::uint64_t rounded = top + (std::uint64_t{1} << (top_shift - 1));
+    std::uint64_t carry = rounded < top;
+    std::uint64_t q = (rounded >> top_shift) | (carry << (64 - top_shift));
+    std::uint64_t g_top = rounded & top_mask;
+    // g < 2^64: g_top and middle 0; g >= 2^s - 2^64: both all ones.
+    bool undecided = ((g_top | middle) == 0) | ((g_top == top_mask) & (middle == UINT64_MAX));
+    if (undecided)
+        return Decimal{0, 0};
+    return decimal_from_rounded(q, scaling.p);
+}
+
+// The answer from m * T's high word h alone, where it can settle it: top
+// is h or h + 1 (the carry of middle = high.lo + low.hi).  Where h + half a
+// unit leaves g_top from 1 to top_mask - 1, adding that carry changes no
+// bit of q, and the true g_top, from 1 to top_mask, lies outside both
+// windows (g_top = top_mask after a carry leaves middle below 2^64 - 1): q
+// is the answer.  Otherwise (2 in 2^top_shift of the values) the whole
+// product decides.
+static inline Decimal direct_fifteen_digits(std::uint64_t bits)
+{
+    Scaling scaling = scaling_of(bits);
+    int top_shift = scaling.top_shift;
+    std::uint64_t top_mask = (std::uint64_t{1} << top_shift) - 1;
+    std::uint64_t h = wide_multiply(scaling.m, scaling.power->hi).hi;
+    std::uint64_t rounded = h + (std::uint64_t{1} << (top_shift - 1));
+    std::uint64_t carry = rounded < h;
+    std::uint64_t q = (rounded >> top_shift) | (carry << (64 - top_shift));
+    std::uint64_t g_top = rounded & top_mask;
+    if (__builtin_expect(g_top - 1 >= top_mask - 1, 0))
+        return whole_product_fifteen_digits(bits);
+    return decimal_from_rounded(q, scaling.p);
 }
 
 // The exact conversion: to_chars with precision 14 rounds the exact value
@@ -158,46 +206,36 @@ static constexpr ExponentWords make_exponent_words()
 }
 static constexpr ExponentWords EXPONENT_WORDS = make_exponent_words();
 
-static const char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// The two characters of a pair of digits, as a little-endian 16-bit word.
-static_assert(std::endian::native == std::endian::little, "the lines are assembled as little-endian words");
-static inline std::uint64_t pair_word(std::uint64_t pair)
+// The eight digits of x < 10^8 as the eight bytes of a little-endian word,
+// the first digit in the lowest byte, by products within the word's lanes:
+// x = a*10^4 + b with a in the low 32-bit half and b in the high one; each
+// half's hundreds by ceil(2^20/100) and a shift (exact below 10^4, and the
+// products stay within their halves: 9999 * 10486 < 2^27); the
+// remainders beside them as four 16-bit lanes; each lane's tens by
+// ceil(2^10/10) and a shift (exact below 100, 99 * 103 < 2^14); the ones
+// beside them.  A test checks all 10^8 values of x.
+static inline std::uint64_t eight_digit_word(std::uint64_t x)
 {
-    std::uint16_t word;
-    std::memcpy(&word, DIGIT_PAIRS + 2 * pair, sizeof word);
-    return word;
+    std::uint64_t a = x / 10000;
+    std::uint64_t halves = a | ((x - a * 10000) << 32);
+    std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007f0000007fu;
+    std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+    std::uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fu;
+    return (tens | ((pairs - tens * 10) << 8)) + 0x3030303030303030u;
 }
 
-// Pairs of digits by fixed-point multiplications: for x < 10^8,
-// y = x * ceil(2^57 / 10^6) holds x / 10^6 (the first pair) in its bits
-// from 57 on and the rest as a binary fraction exact enough that
-// multiplying the fraction by 100 gives each next pair (a test checks all
-// 10^8 values of x).  Four pairs of x, the first of them x's first two
-// digits.
-static constexpr std::uint64_t PAIRS_FACTOR = (std::uint64_t{1} << 57) / 1000000 + 1;
-static constexpr std::uint64_t PAIRS_FRACTION = (std::uint64_t{1} << 57) - 1;
+static_assert(std::endian::native == std::endian::little, "the lines are assembled as little-endian words");
 
 // line[1 .. 16]: the leading digit, the point and 14 digits.  The 15
-// digits are 7 of high = digits / 10^8 (the leading one, then three pairs)
-// and 8 of low (four pairs); each half becomes one 8-byte word.
+// digits are 7 of high = digits / 10^8 and 8 of low; each half becomes one
+// 8-byte word, high's as "0" and its 7 digits, the leading one then moved
+// before the point.
 static inline void put_digits_portable(std::uint64_t digits, char* line)
 {
     std::uint64_t high = digits / 100000000u;
-    std::uint64_t low = digits - high * 100000000u;
-    std::uint64_t y = high * PAIRS_FACTOR;
-    std::uint64_t z = low * PAIRS_FACTOR;
-    std::uint64_t first = ('0' + (y >> 57)) | (std::uint64_t{'.'} << 8);
-    std::uint64_t second = pair_word(z >> 57);
-    for (int i = 1; i <= 3; ++i) {
-        y = (y & PAIRS_FRACTION) * 100;
-        z = (z & PAIRS_FRACTION) * 100;
-        first |= pair_word(y >> 57) << (16 * i);
-        second |= pair_word(z >> 57) << (16 * i);
-    }
+    std::uint64_t first = eight_digit_word(high);
+    std::uint64_t second = eight_digit_word(digits - high * 100000000u);
+    first = ((first >> 8) & 0xff) | (std::uint64_t{'.'} << 8) | (first & ~std::uint64_t{0xffff});
     std::memcpy(line + 1, &first, sizeof first);
     std::memcpy(line + 9, &second, sizeof second);
 }
@@ -276,28 +314,23 @@ static constexpr std::uint64_t NOT_FINITE = std::uint64_t{0x7ff} << 52;
 // One line: sign, leading digit, point, 14 digits, e, exponent sign, three
 // exponent digits (always 22 characters), CR LF.  The exponent's word goes
 // first: the digits overwrite its first byte.
-template <bool SSE2>
-static inline void render_line(double value, char* line)
+//
+// A line but its digits: the sign, the exponent's word, and the digits to
+// write; an infinity's or a NaN's whole line, and then no digits to write.
+static inline std::uint64_t line_but_digits(std::uint64_t bits, char* line, bool* written)
 {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
     bool negative = (bits >> 63) != 0;
     std::uint64_t magnitude_bits = bits & ~(std::uint64_t{1} << 63);
-    if (__builtin_expect(magnitude_bits >= NOT_FINITE, 0)) {
+    *written = magnitude_bits >= NOT_FINITE;
+    if (__builtin_expect(*written, 0)) {
         put_not_finite(magnitude_bits, negative, line);
-        return;
+        return 0;
     }
     Decimal decimal = decimal_of(magnitude_bits);
     line[0] = negative && magnitude_bits != 0 ? '-' : ' ';
     std::uint64_t word = EXPONENT_WORDS.word[decimal.exponent - EXPONENT_MIN];
     std::memcpy(line + 16, &word, sizeof word);
-#ifdef COEF_RENDER_SSE2
-    if constexpr (SSE2) {
-        put_digits_sse2(decimal.digits, line);
-        return;
-    }
-#endif
-    put_digits_portable(decimal.digits, line);
+    return decimal.digits;
 }
 
 #ifdef COEF_RENDER_SSE2
@@ -305,6 +338,76 @@ static constexpr bool BEST_IS_SSE2 = true;
 #else
 static constexpr bool BEST_IS_SSE2 = false;
 #endif
+
+template <bool SSE2>
+static inline void put_digits(std::uint64_t digits, char* line)
+{
+#ifdef COEF_RENDER_SSE2
+    if constexpr (SSE2) {
+        put_digits_sse2(digits, line);
+        return;
+    }
+#endif
+    put_digits_portable(digits, line);
+}
+
+// The digits' writers of the loops below: put(digits, line).
+template <bool SSE2>
+struct PlainDigits {
+    void put(std::uint64_t digits, char* line) const { put_digits<SSE2>(digits, line); }
+};
+
+template <bool SSE2>
+static inline void render_line(double value, char* line)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bool written;
+    std::uint64_t digits = line_but_digits(bits, line, &written);
+    if (!written)
+        put_digits<SSE2>(digits, line);
+}
+
+// Two lines at a time, so that the two values' long chains of dependent
+// operations stand side by side.  The stride is a constant of each copy
+// (1 for the tables, 2 for a part of the complex data), which frees a
+// register that the loop would otherwise keep on the stack.  Always inlined,
+// so that the AVX2 way's copies are compiled for AVX2 with its writer.
+template <bool SSE2, std::size_t STRIDE, typename Digits>
+__attribute__((always_inline)) static inline void render_lines_of(const double* values, std::size_t count, char* out,
+                                                                  const Digits& digits)
+{
+    constexpr std::size_t stride = STRIDE;
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2, values += 2 * stride, out += 2 * COEF_LINE_BYTES) {
+        std::uint64_t bits_a, bits_b;
+        std::memcpy(&bits_a, values, sizeof bits_a);
+        std::memcpy(&bits_b, values + stride, sizeof bits_b);
+        bool written_a, written_b;
+        std::uint64_t digits_a = line_but_digits(bits_a, out, &written_a);
+        std::uint64_t digits_b = line_but_digits(bits_b, out + COEF_LINE_BYTES, &written_b);
+        if (!written_a)
+            digits.put(digits_a, out);
+        if (!written_b)
+            digits.put(digits_b, out + COEF_LINE_BYTES);
+    }
+    if (i < count)
+        render_line<SSE2>(*values, out);
+}
+
+template <bool SSE2, typename Digits>
+__attribute__((always_inline)) static inline void render_lines(const double* values, std::size_t count,
+                                                               std::size_t stride, char* out, const Digits& digits)
+{
+    if (stride == 1) {
+        render_lines_of<SSE2, 1>(values, count, out, digits);
+    } else if (stride == 2) {
+        render_lines_of<SSE2, 2>(values, count, out, digits);
+    } else {
+        for (std::size_t i = 0; i < count; ++i, values += stride, out += COEF_LINE_BYTES)
+            render_line<SSE2>(*values, out);
+    }
+}
 
 #if defined(COEF_RENDER_SSE2) && defined(__x86_64__)
 #define COEF_RENDER_AVX2 1
@@ -314,8 +417,7 @@ static constexpr bool BEST_IS_SSE2 = false;
 // shifts and products use): the digits of eight_digits for both halves at
 // once, the high half in the low 128 bits and the low half in the high
 // ones; the same arithmetic lane by lane, so the same bytes.
-// The constants of put_digits_avx2, in memory: materialized in registers
-// they cost more instructions than the digits themselves.
+// The constants of put_digits_avx2.
 struct alignas(32) DigitConstants {
     std::uint32_t reciprocal[8];   // 0xd1b71759: x / 10^4 by a product and a shift
     std::uint32_t ten_thousand[8];
@@ -337,96 +439,64 @@ static constexpr DigitConstants DIGIT_CONSTANTS = {
     {0, '.', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
-__attribute__((target("avx2,bmi2,lzcnt"))) static inline __m256i load_constant(const void* p)
+// The constants of put_digits_avx2 in registers for a whole loop: each is
+// hidden from the compiler once, before the loop, since knowing its value
+// it would build it again inside the loop (three instructions a constant,
+// a value) instead of keeping it.
+struct DigitRegisters {
+    __m256i reciprocal, ten_thousand, first_factors, second_factors, ten;
+    __m128i zero_digit, layout, point;
+};
+
+__attribute__((target("avx2,bmi2,lzcnt"))) static inline DigitRegisters digit_registers()
 {
-    return _mm256_load_si256(static_cast<const __m256i*>(p));
+    DigitRegisters r;
+    r.reciprocal = _mm256_load_si256(reinterpret_cast<const __m256i*>(DIGIT_CONSTANTS.reciprocal));
+    r.ten_thousand = _mm256_load_si256(reinterpret_cast<const __m256i*>(DIGIT_CONSTANTS.ten_thousand));
+    r.first_factors = _mm256_load_si256(reinterpret_cast<const __m256i*>(DIGIT_CONSTANTS.first_factors));
+    r.second_factors = _mm256_load_si256(reinterpret_cast<const __m256i*>(DIGIT_CONSTANTS.second_factors));
+    r.ten = _mm256_load_si256(reinterpret_cast<const __m256i*>(DIGIT_CONSTANTS.ten));
+    r.zero_digit = _mm_load_si128(reinterpret_cast<const __m128i*>(DIGIT_CONSTANTS.zero_digit));
+    r.layout = _mm_load_si128(reinterpret_cast<const __m128i*>(DIGIT_CONSTANTS.layout));
+    r.point = _mm_load_si128(reinterpret_cast<const __m128i*>(DIGIT_CONSTANTS.point));
+    __asm__("" : "+x"(r.reciprocal), "+x"(r.ten_thousand), "+x"(r.first_factors), "+x"(r.second_factors), "+x"(r.ten));
+    __asm__("" : "+x"(r.zero_digit), "+x"(r.layout), "+x"(r.point));
+    return r;
 }
 
-__attribute__((target("avx2,bmi2,lzcnt"))) static inline __m128i load_constant_128(const void* p)
-{
-    return _mm_load_si128(static_cast<const __m128i*>(p));
-}
-
-__attribute__((target("avx2,bmi2,lzcnt"))) static inline void put_digits_avx2(std::uint64_t digits, char* line)
+__attribute__((target("avx2,bmi2,lzcnt"))) static inline void put_digits_avx2(std::uint64_t digits, char* line,
+                                                                            const DigitRegisters& r)
 {
     std::uint32_t high = static_cast<std::uint32_t>(digits / 100000000u);
     std::uint32_t low = static_cast<std::uint32_t>(digits - std::uint64_t{high} * 100000000u);
     const __m256i value = _mm256_set_epi64x(0, low, 0, high);
-    const __m256i abcd = _mm256_srli_epi64(_mm256_mul_epu32(value, load_constant(DIGIT_CONSTANTS.reciprocal)), 45);
-    const __m256i efgh = _mm256_sub_epi32(value, _mm256_mul_epu32(abcd, load_constant(DIGIT_CONSTANTS.ten_thousand)));
+    const __m256i abcd = _mm256_srli_epi64(_mm256_mul_epu32(value, r.reciprocal), 45);
+    const __m256i efgh = _mm256_sub_epi32(value, _mm256_mul_epu32(abcd, r.ten_thousand));
     const __m256i halves = _mm256_slli_epi64(_mm256_unpacklo_epi16(abcd, efgh), 2);
     const __m256i pairs = _mm256_unpacklo_epi16(halves, halves);
     const __m256i spread = _mm256_unpacklo_epi32(pairs, pairs);
-    const __m256i quotients =
-        _mm256_mulhi_epu16(_mm256_mulhi_epu16(spread, load_constant(DIGIT_CONSTANTS.first_factors)),
-                           load_constant(DIGIT_CONSTANTS.second_factors));
-    const __m256i tens = _mm256_slli_epi64(_mm256_mullo_epi16(quotients, load_constant(DIGIT_CONSTANTS.ten)), 16);
+    const __m256i quotients = _mm256_mulhi_epu16(_mm256_mulhi_epu16(spread, r.first_factors), r.second_factors);
+    const __m256i tens = _mm256_slli_epi64(_mm256_mullo_epi16(quotients, r.ten), 16);
     const __m256i packed = _mm256_packus_epi16(_mm256_sub_epi16(quotients, tens), _mm256_setzero_si256());
-    __m128i text = _mm_add_epi8(_mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)),
-                                load_constant_128(DIGIT_CONSTANTS.zero_digit));
+    __m128i text = _mm_add_epi8(_mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)), r.zero_digit);
     // text = "0" d0 d1 ... d14; wanted d0 "." d1 ... d14: one shuffle moves
     // d0 and clears the point's place.
-    __m128i field = _mm_or_si128(_mm_shuffle_epi8(text, load_constant_128(DIGIT_CONSTANTS.layout)),
-                                 load_constant_128(DIGIT_CONSTANTS.point));
+    __m128i field = _mm_or_si128(_mm_shuffle_epi8(text, r.layout), r.point);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 1), field);
 }
 
-// A line but its digits: the sign, the exponent's word; an infinity's or a
-// NaN's whole line, and then no digits (0 with written).
-__attribute__((target("avx2,bmi2,lzcnt"))) static inline std::uint64_t line_but_digits(std::uint64_t bits, char* line,
-                                                                                      bool* written)
-{
-    bool negative = (bits >> 63) != 0;
-    std::uint64_t magnitude_bits = bits & ~(std::uint64_t{1} << 63);
-    *written = magnitude_bits >= NOT_FINITE;
-    if (__builtin_expect(*written, 0)) {
-        put_not_finite(magnitude_bits, negative, line);
-        return 0;
+struct Avx2Digits {
+    DigitRegisters registers;
+    __attribute__((target("avx2,bmi2,lzcnt"))) void put(std::uint64_t digits, char* line) const
+    {
+        put_digits_avx2(digits, line, registers);
     }
-    Decimal decimal = decimal_of(magnitude_bits);
-    line[0] = negative && magnitude_bits != 0 ? '-' : ' ';
-    std::uint64_t word = EXPONENT_WORDS.word[decimal.exponent - EXPONENT_MIN];
-    std::memcpy(line + 16, &word, sizeof word);
-    return decimal.digits;
-}
-
-// Two lines at a time, so that the two values' long chains of dependent
-// operations stand side by side.  The stride is a constant of each copy
-// (1 for the tables, 2 for a part of the complex data), which frees a
-// register that the loop would otherwise keep on the stack.
-template <std::size_t STRIDE>
-__attribute__((target("avx2,bmi2,lzcnt"))) static void render_lines_avx2_of(const double* values, std::size_t count,
-                                                                           char* out)
-{
-    constexpr std::size_t stride = STRIDE;
-    std::size_t i = 0;
-    for (; i + 2 <= count; i += 2, values += 2 * stride, out += 2 * COEF_LINE_BYTES) {
-        std::uint64_t bits_a, bits_b;
-        std::memcpy(&bits_a, values, sizeof bits_a);
-        std::memcpy(&bits_b, values + stride, sizeof bits_b);
-        bool written_a, written_b;
-        std::uint64_t digits_a = line_but_digits(bits_a, out, &written_a);
-        std::uint64_t digits_b = line_but_digits(bits_b, out + COEF_LINE_BYTES, &written_b);
-        if (!written_a)
-            put_digits_avx2(digits_a, out);
-        if (!written_b)
-            put_digits_avx2(digits_b, out + COEF_LINE_BYTES);
-    }
-    if (i < count)
-        render_line<true>(*values, out);
-}
+};
 
 __attribute__((target("avx2,bmi2,lzcnt"))) static void render_lines_avx2(const double* values, std::size_t count,
                                                                         std::size_t stride, char* out)
 {
-    if (stride == 1) {
-        render_lines_avx2_of<1>(values, count, out);
-    } else if (stride == 2) {
-        render_lines_avx2_of<2>(values, count, out);
-    } else {
-        for (std::size_t i = 0; i < count; ++i, values += stride, out += COEF_LINE_BYTES)
-            render_line<true>(*values, out);
-    }
+    render_lines<true>(values, count, stride, out, Avx2Digits{digit_registers()});
 }
 #endif
 
@@ -448,18 +518,10 @@ void coef_render_lines(const double* values, std::size_t count, std::size_t stri
 
 void coef_render_lines_sse2_or_portable(const double* values, std::size_t count, std::size_t stride, char* out)
 {
-    // Two lines at a time, as the AVX2 way.
-    std::size_t i = 0;
-    for (; i + 2 <= count; i += 2, values += 2 * stride, out += 2 * COEF_LINE_BYTES) {
-        render_line<BEST_IS_SSE2>(values[0], out);
-        render_line<BEST_IS_SSE2>(values[stride], out + COEF_LINE_BYTES);
-    }
-    if (i < count)
-        render_line<BEST_IS_SSE2>(*values, out);
+    render_lines<BEST_IS_SSE2>(values, count, stride, out, PlainDigits<BEST_IS_SSE2>{});
 }
 
 void coef_render_lines_portable(const double* values, std::size_t count, std::size_t stride, char* out)
 {
-    for (std::size_t i = 0; i < count; ++i, values += stride, out += COEF_LINE_BYTES)
-        render_line<false>(*values, out);
+    render_lines<false>(values, count, stride, out, PlainDigits<false>{});
 }

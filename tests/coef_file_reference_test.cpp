@@ -172,9 +172,9 @@ TEST(CoefRenderLineReference, EveryWayGivesTheDigitsOfEveryEightDigitGroup)
 {
     // The 15 digits are rendered as a group of 7 and a group of 8: the
     // integers 10^14 + x give every low group x, and y * 10^8 + 12345678
-    // every high group y; exact doubles, so the portable way, which spells
-    // out each pair, must agree with the others on each.  In pieces of a
-    // million values.
+    // every high group y; exact doubles, so the portable way, which makes
+    // each group's digits by its own products, must agree with the others on
+    // each.  In pieces of a million values.
     const long low_groups = sweep(100000000);
     const long high_groups = sweep(9000000);
     const long piece = 1000000;
