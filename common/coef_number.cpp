@@ -219,7 +219,7 @@ static bool take_significand(const NumberText& number, std::uint64_t* w, std::pt
     return true;
 }
 
-// The nearest double to w * 10^q (w nonzero) when one product settles it.
+// The nearest double to w * 10^q (w nonzero) when its product settles it.
 //
 // With W = w * 2^lz in [2^63, 2^64) and 10^q = (T + d) * 2^E from the table
 // (0 <= d < 1), the value is (P + delta) * 2^(E - lz), P = W * T exactly and
@@ -236,24 +236,40 @@ static bool convert_by_product(std::uint64_t w, std::ptrdiff_t q, bool negative,
     const Pow10& power = POW10_TABLE[q - POW10_K_MIN];
     int lz = std::countl_zero(w);
     std::uint64_t m = w << lz;
-    WideProduct low = wide_multiply(m, power.lo);
-    WideProduct high = wide_multiply(m, power.hi);
-    std::uint64_t middle = high.lo + low.hi;
-    std::uint64_t top = high.hi + (middle < high.lo);
     // P = top * 2^128 + middle * 2^64 + low.lo with top >= 2^62: the
     // significand is top's upper 53 bits, the remainder's upper part its
-    // lower top_shift bits.
+    // lower top_shift bits.  First the high word h of m * T alone: the top
+    // word of P + delta is h or h + 1, as middle = high.lo + low.hi can carry
+    // into it, and so can delta's carry into middle, but not both (after the
+    // first, middle is below 2^64 - 1).  Where h's part of the remainder is
+    // neither the half's nor one below it, that one carry cannot move the
+    // remainder across the half: h decides, down below the half, up above it
+    // (where a carry out of the remainder makes the same unit more, as
+    // above).  Otherwise (2 in 2^10 of the numbers) the whole product
+    // decides.
+    WideProduct high = wide_multiply(m, power.hi);
+    std::uint64_t top = high.hi;
     int top_shift = 10 + static_cast<int>(top >> 63);
-    std::uint64_t significand = top >> top_shift;
     std::uint64_t remainder_top = top & ((std::uint64_t{1} << top_shift) - 1);
     std::uint64_t half_top = std::uint64_t{1} << (top_shift - 1);
-    // Without branches: which way a number rounds is a coin toss.
-    bool rest = (middle | low.lo) != 0;
-    bool at_half = remainder_top == half_top;
-    bool above_half = (remainder_top > half_top) | (at_half & rest);
-    bool near_half = (at_half & !rest) | ((remainder_top == half_top - 1) & (middle == UINT64_MAX) & (low.lo != 0));
-    if (near_half)
-        return false;
+    bool above_half = remainder_top > half_top;
+    if (__builtin_expect(remainder_top - (half_top - 1) <= 1, 0)) {
+        WideProduct low = wide_multiply(m, power.lo);
+        std::uint64_t middle = high.lo + low.hi;
+        top = high.hi + (middle < high.lo);
+        top_shift = 10 + static_cast<int>(top >> 63);
+        remainder_top = top & ((std::uint64_t{1} << top_shift) - 1);
+        half_top = std::uint64_t{1} << (top_shift - 1);
+        // Without branches: which way a number rounds is a coin toss.
+        bool rest = (middle | low.lo) != 0;
+        bool at_half = remainder_top == half_top;
+        above_half = (remainder_top > half_top) | (at_half & rest);
+        bool near_half =
+            (at_half & !rest) | ((remainder_top == half_top - 1) & (middle == UINT64_MAX) & (low.lo != 0));
+        if (near_half)
+            return false;
+    }
+    std::uint64_t significand = top >> top_shift;
     significand += above_half;
     int biased = top_shift + 128 + power.exponent - lz + 1075;
     if (significand == std::uint64_t{1} << 53) {
