@@ -260,10 +260,16 @@ static std::uint64_t fixed_atan_inverse(Fixed sum, std::uint32_t m, Fixed power,
     return error + power_error;
 }
 
-// pi/2 = 8 atan(1/5) - 2 atan(1/239) (Machin), with its error bound.
+// pi/2 with its error bound: the table's limbs truncated to n (within 1 ULP
+// below pi/2) where they reach, and above them 8 atan(1/5) - 2 atan(1/239)
+// (Machin), which costs most of an attempt.
 static std::uint64_t fixed_half_pi(SlowWorkspace& w)
 {
     Fixed half_pi = w.number[SLOW_HALF_PI];
+    if (half_pi.n <= TRIG_HALF_PI_FRACTION_LIMBS) {
+        std::memcpy(half_pi.limb, TRIG_HALF_PI_LIMBS, limb_bytes(half_pi.n + 1));
+        return 1;
+    }
     Fixed other = w.number[SLOW_OTHER_ATAN];
     std::uint64_t error_5 = fixed_atan_inverse(half_pi, 5, w.number[SLOW_POWER], w.number[SLOW_TERM],
                                                w.number[SLOW_NEGATIVE]);

@@ -16,6 +16,7 @@
 #include "radix2_fft.h"
 #include "test_support.h"
 #include "trig.h"
+#include "trig_fast_phase.h"
 #include "trig_hard_cases.h"
 #include "trig_phases.h"
 #include "twiddle_tables.h"
@@ -56,6 +57,24 @@ TEST(TrigReference, PiIsTheDoubleNearestPi)
     mpfr_const_pi(pi, MPFR_RNDN);
     EXPECT_EQ(TRIG_PI, mpfr_get_d(pi, MPFR_RNDN));
     mpfr_clear(pi);
+}
+
+TEST(TrigReference, TheSlowPhasesHalfPiIsPiOverTwoTruncated)
+{
+    // floor(pi/2 * 2^(32n)), limb by limb from the integer part down, from
+    // MPFR's pi with 64 bits to spare.
+    const int fraction_bits = 32 * TRIG_HALF_PI_FRACTION_LIMBS;
+    mpfr_t half_pi, limb;
+    mpfr_inits2(fraction_bits + 64, half_pi, limb, static_cast<mpfr_ptr>(nullptr));
+    mpfr_const_pi(half_pi, MPFR_RNDN);
+    mpfr_div_2ui(half_pi, half_pi, 1, MPFR_RNDN);
+    for (int j = 0; j <= TRIG_HALF_PI_FRACTION_LIMBS; ++j) {
+        mpfr_floor(limb, half_pi);
+        EXPECT_EQ(TRIG_HALF_PI_LIMBS[j], mpfr_get_ui(limb, MPFR_RNDN)) << "limb " << j;
+        mpfr_sub(half_pi, half_pi, limb, MPFR_RNDN);
+        mpfr_mul_2ui(half_pi, half_pi, 32, MPFR_RNDN);
+    }
+    mpfr_clears(half_pi, limb, static_cast<mpfr_ptr>(nullptr));
 }
 
 TEST(TrigReference, EveryArgumentOfEveryWArray)

@@ -158,6 +158,23 @@ def smallest_reduced_argument():
     return min(closest)
 
 
+# The slow phase's pi/2 for its attempts of up to this many fraction limbs
+# (common/trig_slow_phase.cpp); above them it computes pi/2 itself.
+SLOW_HALF_PI_LIMBS = 24
+
+
+def half_pi_limbs(limbs):
+    """floor(pi/2 * 2^(32*limbs)) as limbs + 1 words of 32 bits, the integer
+    part first; each atan_inverse term errs by less than 2, and 64 guard
+    bits leave no doubt about the floor."""
+    bits, guard = 32 * limbs, 64
+    pi = 16 * atan_inverse(5, bits + guard) - 4 * atan_inverse(239, bits + guard)
+    error = 20 * (bits + guard)  # far above 16 * 2 * the terms of atan(1/5), and 4 * 2 * those of atan(1/239)
+    below = (pi - error) >> (guard + 1)
+    assert below == (pi + error) >> (guard + 1), 'the floor of pi/2 is in doubt'
+    return [(below >> (32 * (limbs - j))) & 0xffffffff for j in range(limbs + 1)]
+
+
 def main():
     c1, c2, c3, rest = half_pi_parts()
     bits = [significant_bits(c) for c in (c1, c2, c3)]
@@ -179,6 +196,18 @@ def main():
     out.write('static constexpr double TRIG_HALF_PI_2 = %s;\n' % hexfloat(c2))
     out.write('static constexpr double TRIG_HALF_PI_3 = %s;\n' % hexfloat(c3))
     out.write('static constexpr double TRIG_TWO_OVER_PI = %s;\n' % hexfloat(2 / PI))
+    out.write('\n')
+    limbs = half_pi_limbs(SLOW_HALF_PI_LIMBS)
+    out.write('// floor(pi/2 * 2^%d) in 32-bit limbs, the integer part first: the slow\n'
+              % (32 * SLOW_HALF_PI_LIMBS))
+    out.write('// phase\'s pi/2 for its attempts of up to %d fraction limbs, within one unit\n'
+              % SLOW_HALF_PI_LIMBS)
+    out.write('// of the last limb kept below pi/2.\n')
+    out.write('static constexpr int TRIG_HALF_PI_FRACTION_LIMBS = %d;\n' % SLOW_HALF_PI_LIMBS)
+    out.write('static constexpr std::uint32_t TRIG_HALF_PI_LIMBS[TRIG_HALF_PI_FRACTION_LIMBS + 1] = {\n')
+    for first in range(0, len(limbs), 6):
+        out.write('    %s,\n' % ', '.join('0x%08x' % limb for limb in limbs[first:first + 6]))
+    out.write('};\n')
     out.write('\n')
     out.write('// The doubles nearest to the Taylor coefficients: cos t - 1 is taken as\n')
     out.write('// z*(TRIG_C1 + z*(TRIG_C2 + z*TRIG_C3)) and (sin t - t)/t as\n')
