@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -43,6 +44,22 @@ Input random_input(int n, const void* destination)
     return input;
 }
 
+// The array to transform, on a 32-byte boundary as xfercoef places it
+// (FFTW's own allocation aligns its array too).
+struct Points {
+    std::vector<ComplexSample> storage;
+    ComplexSample* data;
+};
+
+Points aligned_points(int n)
+{
+    Points points{std::vector<ComplexSample>(n + 2), nullptr};
+    void* start = points.storage.data();
+    std::size_t space = sizeof(ComplexSample) * points.storage.size();
+    points.data = static_cast<ComplexSample*>(std::align(32, sizeof(ComplexSample) * n, start, space));
+    return points;
+}
+
 #ifdef COEF_BENCH_FFTW
 // ratio: radix2_fft's time over FFTW's, each round starting again from the
 // input (repeated transforms would overflow); both pay for the same copy.
@@ -50,13 +67,14 @@ void BM_radix2_fft_vs_fftw(benchmark::State& state)
 {
     int m = static_cast<int>(state.range(0));
     int n = 1 << m;
-    std::vector<ComplexSample> data(n);
-    Input input = random_input(n, data.data());
+    Points points = aligned_points(n);
+    ComplexSample* data = points.data;
+    Input input = random_input(n, data);
     fftw_complex* peer = fftw_alloc_complex(n);
     Input peer_input = random_input(n, peer);
     fftw_plan plan = fftw_plan_dft_1d(n, peer, peer, FFTW_FORWARD, FFTW_ESTIMATE);
-    std::memcpy(data.data(), input.data, sizeof(ComplexSample) * n);
-    radix2_fft(data.data(), m);  // builds the W array before the rounds
+    std::memcpy(data, input.data, sizeof(ComplexSample) * n);
+    radix2_fft(data, m);  // builds the W array before the rounds
     paired_ratio(
         state, n,
         [&] {
@@ -65,9 +83,9 @@ void BM_radix2_fft_vs_fftw(benchmark::State& state)
             benchmark::DoNotOptimize(peer);
         },
         [&] {
-            std::memcpy(data.data(), input.data, sizeof(ComplexSample) * n);
-            radix2_fft(data.data(), m);
-            benchmark::DoNotOptimize(data.data());
+            std::memcpy(data, input.data, sizeof(ComplexSample) * n);
+            radix2_fft(data, m);
+            benchmark::DoNotOptimize(data);
         });
     fftw_destroy_plan(plan);
     fftw_free(peer);
@@ -80,14 +98,15 @@ void BM_radix2_fft_wide_vs_narrow(benchmark::State& state)
 {
     int m = static_cast<int>(state.range(0));
     int n = 1 << m;
-    std::vector<ComplexSample> data(n);
-    Input input = random_input(n, data.data());
-    radix2_fft(data.data(), m);
+    Points points = aligned_points(n);
+    ComplexSample* data = points.data;
+    Input input = random_input(n, data);
+    radix2_fft(data, m);
     auto run = [&](bool wide) {
         radix2_fft_use_wide_vectors(wide);
-        std::memcpy(data.data(), input.data, sizeof(ComplexSample) * n);
-        radix2_fft(data.data(), m);
-        benchmark::DoNotOptimize(data.data());
+        std::memcpy(data, input.data, sizeof(ComplexSample) * n);
+        radix2_fft(data, m);
+        benchmark::DoNotOptimize(data);
     };
     paired_ratio(state, n, [&] { run(false); }, [&] { run(true); });
     radix2_fft_use_wide_vectors(true);

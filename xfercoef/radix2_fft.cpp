@@ -283,53 +283,96 @@ __attribute__((target("avx"))) static void stage_pair_run_wide(ComplexSample* ru
     }
 }
 
-// The last pair of stages (spans 2 and 1) on blocks of four: (x0, x1) and
-// (x2, x3) in two registers.  Span 2: (x0, x2) without a factor and
-// (x1, x3) with w, the factor of offset 1; span 1: (x0', x1') and
-// (x2', x3') without one, formed as v + swapped(v) and v - swapped(v),
-// whose low halves hold a + b and a - b (a + b and b + a are the same
-// IEEE sum).
-__attribute__((target("avx"))) static void last_stage_pair_wide(ComplexSample* data, int point_count,
-                                                                const StagePair& f)
+// The tails: the last two, three or four stages (spans 2 and 1; 4, 2 and
+// 1; 8, 4, 2 and 1) on blocks of 4, 8 or 16 points held in registers, so
+// that they cost one sweep of the array where stage pairs would cost two.
+// Their factors depend on the point count alone: the factor of offset j at
+// span c is w^(j*N/(2c)), at w_array[j*N/(2c) - 1] (w_array[-1] holds 1 for
+// offset 0, whose lane is blended back untwiddled).
+struct TailFactors {
+    __m256d span8[4];  // offsets (0, 1), (2, 3), (4, 5), (6, 7) of span 8
+    __m256d span4[2];  // offsets (0, 1), (2, 3) of span 4
+    __m256d span2;     // offset 1 of span 2, in both lanes
+};
+
+__attribute__((target("avx"))) static inline __m256d factor_pair(int point_count, int span, int j)
 {
-    __m256d w = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&f.first_b.w[0].re));
-    __m256d exchanged = _mm256_permute_pd(w, 0x5);
-    for (int block_start = 0; block_start < point_count; block_start += 4) {
-        ComplexSample* x = data + block_start;
-        __m256d v01 = _mm256_loadu_pd(&x[0].re);
-        __m256d v23 = _mm256_loadu_pd(&x[2].re);
-        __m256d sums = _mm256_add_pd(v01, v23);
-        __m256d differences = _mm256_sub_pd(v01, v23);
-        __m256d re = _mm256_movedup_pd(differences);
-        __m256d im = _mm256_permute_pd(differences, 0xf);
-        __m256d turned = _mm256_addsub_pd(_mm256_mul_pd(re, w), _mm256_mul_pd(im, exchanged));
-        differences = _mm256_blend_pd(differences, turned, 0xc);
-        __m256d sums_swapped = _mm256_permute2f128_pd(sums, sums, 1);
-        __m256d differences_swapped = _mm256_permute2f128_pd(differences, differences, 1);
-        __m256d first_sum = _mm256_add_pd(sums, sums_swapped);
-        __m256d first_difference = _mm256_sub_pd(sums, sums_swapped);
-        __m256d second_sum = _mm256_add_pd(differences, differences_swapped);
-        __m256d second_difference = _mm256_sub_pd(differences, differences_swapped);
-        _mm256_storeu_pd(&x[0].re, _mm256_permute2f128_pd(first_sum, first_difference, 0x20));
-        _mm256_storeu_pd(&x[2].re, _mm256_permute2f128_pd(second_sum, second_difference, 0x20));
-    }
+    int exponent_step = point_count / (2 * span);
+    return _mm256_loadu2_m128d(&w_array[(j + 1) * exponent_step - 1].re, &w_array[j * exponent_step - 1].re);
 }
 
-// The last stage of an odd stage count (span 1, no factor) on blocks of
-// four: (x0, x2) and (x1, x3) gathered into two registers, their sums and
-// differences spread back as (x0 + x1, x0 - x1) and (x2 + x3, x2 - x3).
-__attribute__((target("avx"))) static void last_single_stage_wide(ComplexSample* data, int point_count)
+__attribute__((target("avx"))) static TailFactors tail_factors(int point_count)
 {
-    for (int block_start = 0; block_start < point_count; block_start += 4) {
-        ComplexSample* x = data + block_start;
-        __m256d v01 = _mm256_loadu_pd(&x[0].re);
-        __m256d v23 = _mm256_loadu_pd(&x[2].re);
-        __m256d evens = _mm256_permute2f128_pd(v01, v23, 0x20);
-        __m256d odds = _mm256_permute2f128_pd(v01, v23, 0x31);
-        __m256d sums = _mm256_add_pd(evens, odds);
-        __m256d differences = _mm256_sub_pd(evens, odds);
-        _mm256_storeu_pd(&x[0].re, _mm256_permute2f128_pd(sums, differences, 0x20));
-        _mm256_storeu_pd(&x[2].re, _mm256_permute2f128_pd(sums, differences, 0x31));
+    TailFactors f = {};
+    f.span2 = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&w_array[point_count / 4 - 1].re));
+    for (int k = 0; k < 2 && point_count >= 8; ++k)
+        f.span4[k] = factor_pair(point_count, 4, 2 * k);
+    for (int k = 0; k < 4 && point_count >= 16; ++k)
+        f.span8[k] = factor_pair(point_count, 8, 2 * k);
+    return f;
+}
+
+// Spans 2 and 1 on (x0, x1) and (x2, x3) in two registers.  Span 2: (x0,
+// x2) without a factor and (x1, x3) with offset 1's; span 1: (x0', x1') and
+// (x2', x3') without one, formed as v + swapped(v) and v - swapped(v),
+// whose low halves hold a + b and a - b (a + b and b + a are the same IEEE
+// sum).
+__attribute__((target("avx"))) static inline void tail4(__m256d v01, __m256d v23, ComplexSample* x,
+                                                        const TailFactors& f)
+{
+    __m256d sums = _mm256_add_pd(v01, v23);
+    __m256d differences = _mm256_sub_pd(v01, v23);
+    differences = _mm256_blend_pd(differences, twiddled_wide(differences, f.span2), 0xc);
+    __m256d sums_swapped = _mm256_permute2f128_pd(sums, sums, 1);
+    __m256d differences_swapped = _mm256_permute2f128_pd(differences, differences, 1);
+    __m256d first_sum = _mm256_add_pd(sums, sums_swapped);
+    __m256d first_difference = _mm256_sub_pd(sums, sums_swapped);
+    __m256d second_sum = _mm256_add_pd(differences, differences_swapped);
+    __m256d second_difference = _mm256_sub_pd(differences, differences_swapped);
+    _mm256_storeu_pd(&x[0].re, _mm256_permute2f128_pd(first_sum, first_difference, 0x20));
+    _mm256_storeu_pd(&x[2].re, _mm256_permute2f128_pd(second_sum, second_difference, 0x20));
+}
+
+// Span 4 on eight points, v[k] = (x2k, x2k+1), then spans 2 and 1 on each
+// half.
+__attribute__((target("avx"))) static inline void tail8(const __m256d v[4], ComplexSample* x, const TailFactors& f)
+{
+    __m256d d0 = _mm256_sub_pd(v[0], v[2]);
+    __m256d d1 = _mm256_sub_pd(v[1], v[3]);
+    tail4(_mm256_add_pd(v[0], v[2]), _mm256_add_pd(v[1], v[3]), x, f);
+    tail4(_mm256_blend_pd(twiddled_wide(d0, f.span4[0]), d0, 0x3), twiddled_wide(d1, f.span4[1]), x + 4, f);
+}
+
+// Span 8 on sixteen points, then spans 4, 2 and 1 on each half.
+__attribute__((target("avx"))) static inline void tail16(const __m256d v[8], ComplexSample* x, const TailFactors& f)
+{
+    __m256d sums[4], differences[4];
+    for (int k = 0; k < 4; ++k) {
+        sums[k] = _mm256_add_pd(v[k], v[k + 4]);
+        __m256d d = _mm256_sub_pd(v[k], v[k + 4]);
+        differences[k] = twiddled_wide(d, f.span8[k]);
+        if (k == 0)
+            differences[k] = _mm256_blend_pd(differences[k], d, 0x3);
+    }
+    tail8(sums, x, f);
+    tail8(differences, x + 8, f);
+}
+
+// The tail of BLOCK_POINTS (4, 8 or 16) points over the whole array.
+template <int BLOCK_POINTS>
+__attribute__((target("avx"))) static void tail_wide(ComplexSample* data, int point_count)
+{
+    const TailFactors f = tail_factors(point_count);
+    for (ComplexSample* x = data; x < data + point_count; x += BLOCK_POINTS) {
+        __m256d v[static_cast<std::size_t>(BLOCK_POINTS / 2)];
+        for (int k = 0; k < BLOCK_POINTS / 2; ++k)
+            v[k] = _mm256_loadu_pd(&x[2 * k].re);
+        if constexpr (BLOCK_POINTS == 16)
+            tail16(v, x, f);
+        else if constexpr (BLOCK_POINTS == 8)
+            tail8(v, x, f);
+        else
+            tail4(v[0], v[1], x, f);
     }
 }
 
@@ -340,11 +383,6 @@ static void stage_pair(ComplexSample* data, int point_count, int span, int strid
     int quarter = span / 2;
 #ifdef RADIX2_AVX_BUTTERFLIES
     bool wide = wide_vectors_enabled && cpu_features().avx;
-    if (wide && quarter == 1) {
-        fill_run(&f->first_b, 0, 1, stride, 1, false);
-        last_stage_pair_wide(data, point_count, *f);
-        return;
-    }
     if (wide && stride == 1) {
         // The first pair of stages has one block: the factors are read where
         // the W array holds them (index j at w_array[j - 1]), with nothing
@@ -402,18 +440,27 @@ static void butterfly_stages(ComplexSample* data, int point_count)
     StagePair factors;
     int span = point_count / 2;
     int stride = 1;
+#ifdef RADIX2_AVX_BUTTERFLIES
+    if (wide_vectors_enabled && cpu_features().avx && point_count >= 4) {
+        // Stage pairs, then the tail of the last four stages (an even stage
+        // count of at least 4), three (odd, at least 3) or two (4 points).
+        bool odd = std::countr_zero(static_cast<unsigned>(point_count)) % 2 == 1;
+        int block_points = odd ? 8 : point_count >= 16 ? 16 : 4;
+        for (; span > block_points / 2; span /= 4, stride *= 4)
+            stage_pair(data, point_count, span, stride, &factors);
+        if (block_points == 16)
+            tail_wide<16>(data, point_count);
+        else if (block_points == 8)
+            tail_wide<8>(data, point_count);
+        else
+            tail_wide<4>(data, point_count);
+        return;
+    }
+#endif
     for (; span >= 2; span /= 4, stride *= 4)
         stage_pair(data, point_count, span, stride, &factors);
-    if (span == 1) {
-#ifdef RADIX2_AVX_BUTTERFLIES
-        // An odd stage count of at least 3: the points come in blocks of four.
-        if (wide_vectors_enabled && cpu_features().avx && point_count >= 4) {
-            last_single_stage_wide(data, point_count);
-            return;
-        }
-#endif
+    if (span == 1)
         last_single_stage(data, point_count);
-    }
 }
 
 // The next count in reversed bit order, in bits bits: adding one to the
