@@ -184,6 +184,9 @@ int main(int argc, char** argv)
     case RADIX2_BAD_STAGE_COUNT:
         console_fail_internal_check("the stage count");
     }
+    // One transform a run: its W array is not needed again, and freed it
+    // takes no room beside the writers' blocks.
+    radix2_fft_release();
 
     write_part("\nEnter the output filename for real coefficients: ", data, fft_size, &ComplexSample::re,
                kept);
