@@ -565,7 +565,7 @@ TEST(Xfercoef, ReportsMemoryThatRunsOut)
     // out: a preloaded allocator that fails chosen sizes, and a limit on the
     // address space.  At size 1024 the complex data array takes 1024 * 16
     // bytes and 32 to align it, the W array 512 * 16 (511 factors and the 1
-    // before them); a
+    // before them) and 32 to align it; a
     // reader and a writer each hold a 64 KiB block.
     const std::string OUT_OF_MEMORY = "Error: out of memory\n";
     const std::string DYNAMIC = XFERCOEF_DYNAMIC_PATH;
@@ -575,7 +575,7 @@ TEST(Xfercoef, ReportsMemoryThatRunsOut)
          until_size(3) + "\nUnable to allocate complex data array\n", "", 1, {}, {"re.txt"},
          {.failing_sizes = "16416-16416", .program = DYNAMIC}, NATIVE_ONLY},
         {"W array", {TAPS3}, "taps.txt 1024 re.txt im.txt\n", until_size(3) + "\nUnable to allocate complex W array\n",
-         "", 1, {}, {"re.txt"}, {.failing_sizes = "8192-8192", .program = DYNAMIC}, NATIVE_ONLY},
+         "", 1, {}, {"re.txt"}, {.failing_sizes = "8224-8224", .program = DYNAMIC}, NATIVE_ONLY},
         {"the tap file's reader", {TAPS3}, "taps.txt 4 re.txt im.txt\n", START, OUT_OF_MEMORY, 1, {}, {"re.txt"},
          {.failing_sizes = "65536-66560", .program = DYNAMIC}, NATIVE_ONLY},
         {"the real file's writer", {TAPS3}, "taps.txt 4 re.txt im.txt\n", until_size(3) + REAL_PROMPT, OUT_OF_MEMORY,

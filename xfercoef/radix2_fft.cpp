@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <memory>
 
 #include "cpu_features.h"
 #include "trig.h"
@@ -21,6 +22,7 @@
 // count is 2^cached_stage_count).
 static int cached_stage_count = 0;
 static ComplexSample* w_array = nullptr;
+static void* w_allocation = nullptr;  // what malloc gave, holding the W array
 static long w_builds = 0;
 
 // Offsets per run of a stage pair, whose twiddle factors are held in local
@@ -91,8 +93,15 @@ static inline Sample difference(Sample p, Sample q)
 }
 #endif
 
-// A run's twiddle factors, and their rotations, side by side.
-struct TwiddleRun {
+// A run's twiddle factors, and their rotations, side by side; with 256-bit
+// butterflies on a 32-byte boundary, so that no load of two factors spans
+// two cache lines.
+#ifdef RADIX2_AVX_BUTTERFLIES
+#define RADIX2_WIDE_ALIGNMENT alignas(32)
+#else
+#define RADIX2_WIDE_ALIGNMENT
+#endif
+struct RADIX2_WIDE_ALIGNMENT TwiddleRun {
     ComplexSample w[TWIDDLE_RUN];
     ComplexSample rotated[TWIDDLE_RUN];
 };
@@ -118,8 +127,8 @@ void radix2_fft_use_wide_vectors(bool enabled)
 
 static void release_w_array()
 {
-    if (w_array != nullptr)
-        std::free(w_array - 1);
+    std::free(w_allocation);
+    w_allocation = nullptr;
     w_array = nullptr;
     cached_stage_count = 0;
 }
@@ -132,14 +141,20 @@ static void release_w_array()
 // N = 2 needs no factor: its W array is empty and held as no allocation.
 // The allocation holds one entry before the array, the factor 1 of index 0,
 // so that every index from 0 on has a place to load from (the butterflies
-// never multiply by that one).
+// never multiply by that one).  That entry starts on a 32-byte boundary
+// within 32 bytes more: the first pair of stages loads factors 2k and
+// 2k + 1 together, in place, and no such load then spans two cache lines.
 static Radix2Result build_w_array(int stage_count)
 {
     int half = (1 << stage_count) / 2;
     if (half > 1) {
-        ComplexSample* storage = static_cast<ComplexSample*>(std::malloc(sizeof(ComplexSample) * static_cast<std::size_t>(half)));
-        if (storage == nullptr)
+        std::size_t bytes = sizeof(ComplexSample) * static_cast<std::size_t>(half);
+        std::size_t space = bytes + 32;
+        w_allocation = std::malloc(space);
+        if (w_allocation == nullptr)
             return RADIX2_NO_W_ARRAY;
+        void* start = w_allocation;
+        ComplexSample* storage = static_cast<ComplexSample*>(std::align(32, bytes, start, space));
         storage[0] = ComplexSample{1.0, 0.0};
         w_array = storage + 1;
         double delta = TRIG_PI / half;
