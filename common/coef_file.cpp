@@ -11,6 +11,10 @@
 
 #include "coef_file.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -476,6 +480,7 @@ CoefFileId coef_reader_file(const CoefReader* reader)
     return reader->file;
 }
 
+#ifndef __SSE2__
 // The first eight bytes of a little-endian word that equal LF, as the top
 // bit of each: exact up to the first, which is all that is used.
 static std::uint64_t line_feed_bytes(std::uint64_t word)
@@ -483,6 +488,7 @@ static std::uint64_t line_feed_bytes(std::uint64_t word)
     std::uint64_t x = word ^ 0x0a0a0a0a0a0a0a0au;
     return (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
 }
+#endif
 
 // The place of the first LF in raw[0 .. window), or window when there is
 // none.  On the way, copies raw[0 .. *copied) into line (window is at most
@@ -491,6 +497,19 @@ static size_t find_line_feed(const unsigned char* raw, size_t window, char* line
 {
     static_assert(LINE_WINDOW <= COEF_LINE_BUFFER_SIZE);
     size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes compared at once, the first LF's place from the mask.
+    const __m128i line_feeds = _mm_set1_epi8('\n');
+    for (; i + 16 <= window; i += 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), chunk);
+        unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, line_feeds)));
+        if (found != 0) {
+            *copied = i + 16;
+            return i + static_cast<size_t>(std::countr_zero(found));
+        }
+    }
+#else
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 16 <= window; i += 16) {
             std::uint64_t low, high;
@@ -505,6 +524,7 @@ static size_t find_line_feed(const unsigned char* raw, size_t window, char* line
             }
         }
     }
+#endif
     *copied = i;
     const void* found = std::memchr(raw + i, '\n', window - i);
     return found != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(found) - raw) : window;
