@@ -298,6 +298,64 @@ __attribute__((target("avx"))) static void stage_pair_run_wide(ComplexSample* ru
     }
 }
 
+// Three stages (spans c, c/2 and c/4, the first at stride s) in one pass,
+// for an odd stage count: in each block of 2c elements, for each j < c/4
+// the eight elements a_k = j + k*c/4 go through all three in registers, two
+// values of j side by side.  Span c pairs a_k with a_k+4 (offsets j +
+// k*c/4, stride s); span c/2 pairs a_k with a_k+2 within each half
+// (offsets j and j + c/4, stride 2s); span c/4 pairs a_k with a_k+1
+// (offset j, stride 4s).  The factors are read where the W array holds
+// them; offset 0's lane (j = 0) takes back its untwiddled difference by a
+// blend.  Then an even count of stages is left, which ends in the
+// four-stage tail: one pass fewer in all.
+__attribute__((target("avx"))) static inline __m256d factors_at(const ComplexSample* w, int step, int i)
+{
+    if (step == 1)
+        return _mm256_loadu_pd(&w[i].re);
+    return _mm256_loadu2_m128d(&w[step * (i + 1)].re, &w[step * i].re);
+}
+
+__attribute__((target("avx"))) static void stage_triple_wide(ComplexSample* data, int point_count, int span,
+                                                             int stride)
+{
+    int eighth = span / 4;
+    const ComplexSample* w = w_array - 1;  // w[e] is the factor of exponent e
+    for (ComplexSample* block = data; block < data + point_count; block += 2 * span) {
+        for (int j = 0; j < eighth; j += 2) {
+            ComplexSample* x = block + j;
+            __m256d a[8];
+            for (int k = 0; k < 8; ++k)
+                a[k] = _mm256_loadu_pd(&x[k * eighth].re);
+            for (int k = 0; k < 4; ++k) {
+                __m256d d = _mm256_sub_pd(a[k], a[k + 4]);
+                a[k] = _mm256_add_pd(a[k], a[k + 4]);
+                a[k + 4] = twiddled_wide(d, factors_at(w + stride * k * eighth, stride, j));
+                if (k == 0 && j == 0)
+                    a[4] = _mm256_blend_pd(a[4], d, 0x3);
+            }
+            for (int half = 0; half < 8; half += 4) {
+                for (int k = 0; k < 2; ++k) {
+                    __m256d d = _mm256_sub_pd(a[half + k], a[half + k + 2]);
+                    a[half + k] = _mm256_add_pd(a[half + k], a[half + k + 2]);
+                    a[half + k + 2] = twiddled_wide(d, factors_at(w + 2 * stride * k * eighth, 2 * stride, j));
+                    if (k == 0 && j == 0)
+                        a[half + 2] = _mm256_blend_pd(a[half + 2], d, 0x3);
+                }
+            }
+            __m256d factors = factors_at(w, 4 * stride, j);
+            for (int p = 0; p < 8; p += 2) {
+                __m256d d = _mm256_sub_pd(a[p], a[p + 1]);
+                a[p] = _mm256_add_pd(a[p], a[p + 1]);
+                a[p + 1] = twiddled_wide(d, factors);
+                if (j == 0)
+                    a[p + 1] = _mm256_blend_pd(a[p + 1], d, 0x3);
+            }
+            for (int k = 0; k < 8; ++k)
+                _mm256_storeu_pd(&x[k * eighth].re, a[k]);
+        }
+    }
+}
+
 // The tails: the last two, three or four stages (spans 2 and 1; 4, 2 and
 // 1; 8, 4, 2 and 1) on blocks of 4, 8 or 16 points held in registers, so
 // that they cost one sweep of the array where stage pairs would cost two.
@@ -457,9 +515,22 @@ static void butterfly_stages(ComplexSample* data, int point_count)
     int stride = 1;
 #ifdef RADIX2_AVX_BUTTERFLIES
     if (wide_vectors_enabled && cpu_features().avx && point_count >= 4) {
-        // Stage pairs, then the tail of the last four stages (an even stage
-        // count of at least 4), three (odd, at least 3) or two (4 points).
-        bool odd = std::countr_zero(static_cast<unsigned>(point_count)) % 2 == 1;
+        // Stage pairs, and for an odd stage count of at least 7 three stages
+        // in one pass among them; then the tail of the last four stages (an
+        // even count left, at least 4), three (odd) or two (4 points).
+        int stage_count = std::countr_zero(static_cast<unsigned>(point_count));
+        bool odd = stage_count % 2 == 1;
+        if (odd && stage_count >= 7) {
+            // The three stages where their eight elements lie at most 1 KiB
+            // apart (span 256 or less): farther apart, all eight would fall
+            // into one set of the first-level cache.
+            for (; span > 256; span /= 4, stride *= 4)
+                stage_pair(data, point_count, span, stride, &factors);
+            stage_triple_wide(data, point_count, span, stride);
+            span /= 8;
+            stride *= 8;
+            odd = false;
+        }
         int block_points = odd ? 8 : point_count >= 16 ? 16 : 4;
         for (; span > block_points / 2; span /= 4, stride *= 4)
             stage_pair(data, point_count, span, stride, &factors);
