@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -78,22 +80,29 @@ void BM_tap_file_loading_pass(benchmark::State& state)
 }
 BENCHMARK(BM_tap_file_loading_pass);
 
-// Both passes as xfercoef makes them, per tap: the figure with a goal.
+// Both passes as xfercoef makes them, per tap: the figure with a goal, the
+// median of the rounds (ns_per_tap), which a moment of a busy machine
+// moves less than the mean.
 void BM_tap_file_both_passes(benchmark::State& state)
 {
     CoefReader* reader = nullptr;
     coef_open(tap_file_path(), &reader);
     std::vector<ComplexSample> data(5000);
     TapCount count;
+    std::vector<double> rounds;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         coef_rewind(reader);
         tap_file_count(reader, &count);
         coef_rewind(reader);
         benchmark::DoNotOptimize(tap_file_load(reader, data.data(), count.tap_count));
         benchmark::ClobberMemory();
+        rounds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     coef_close_reader(reader);
     state.SetItemsProcessed(state.iterations() * 5000);
+    std::nth_element(rounds.begin(), rounds.begin() + static_cast<long>(rounds.size() / 2), rounds.end());
+    state.counters["ns_per_tap"] = rounds[rounds.size() / 2] * 1e9 / 5000;
 }
 BENCHMARK(BM_tap_file_both_passes);
 

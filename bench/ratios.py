@@ -3,8 +3,8 @@
 """Prints the figures of one coef_bench run from its JSON output, each goal
 beside the figure measured for it: the paired benchmarks' counter "ratio"
 (the median of their rounds' ratios), the time of a pair of cosine and sine
-in the table loops, the tap file's passes per tap and the programs' peak
-resident memory.  A figure without a goal is shown for what it tells."""
+in the table loops and of the tap file's passes per tap (medians of their
+rounds too) and the programs' peak resident memory.  A figure without a goal is shown for what it tells."""
 import json
 import sys
 
@@ -47,7 +47,7 @@ def main():
         2.0)
 
     passes = by_name.get('BM_tap_file_both_passes')
-    row('both tap-file passes, ns a tap', None if passes is None else 1e9 / passes['items_per_second'], 60.0, '%.1f')
+    row('both tap-file passes, ns a tap', None if passes is None else passes['ns_per_tap'], 60.0, '%.1f')
 
     for angles, text in (('uniform', 'angles in [0, 3pi/2)'), ('w_array', 'the W array\'s angles at 16384')):
         row('a cosine and sine pair in the loops, ns, ' + text,
