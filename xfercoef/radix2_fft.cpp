@@ -93,28 +93,20 @@ static inline Sample difference(Sample p, Sample q)
 }
 #endif
 
-// A run's twiddle factors, and their rotations, side by side; with 256-bit
-// butterflies on a 32-byte boundary, so that no load of two factors spans
-// two cache lines.
-#ifdef RADIX2_AVX_BUTTERFLIES
-#define RADIX2_WIDE_ALIGNMENT alignas(32)
-#else
-#define RADIX2_WIDE_ALIGNMENT
-#endif
-struct RADIX2_WIDE_ALIGNMENT TwiddleRun {
+// A run's twiddle factors, and their rotations, side by side.
+struct TwiddleRun {
     ComplexSample w[TWIDDLE_RUN];
     ComplexSample rotated[TWIDDLE_RUN];
 };
 
 // The factors of offsets first .. end-1 of a stage (index (j + offset) *
-// stride), and with rotations also their rotations.
-static void fill_run(TwiddleRun* run, int first, int end, int stride, int offset, bool rotations)
+// stride), and their rotations.
+static void fill_run(TwiddleRun* run, int first, int end, int stride, int offset)
 {
     for (int j = first; j < end; ++j) {
         ComplexSample w = w_array[(j + offset) * stride - 1];
         run->w[j - first] = w;
-        if (rotations)
-            run->rotated[j - first] = ComplexSample{-w.im, w.re};
+        run->rotated[j - first] = ComplexSample{-w.im, w.re};
     }
 }
 
@@ -225,29 +217,10 @@ static inline void stage_pair_group(ComplexSample* x, int quarter, const StagePa
 }
 
 #ifdef RADIX2_AVX_BUTTERFLIES
-// Two groups at a time, offsets j and j + 1 side by side in 256 bits, with
-// the same roundings lane by lane as stage_pair_group.  The factor's parts
-// exchanged stand for its rotation: addsub subtracts d.im*w.im where the
+// The 256-bit butterflies.  Two elements side by side in 256 bits, with
+// the same roundings lane by lane as stage_pair_group: the factor's parts
+// exchanged stand for its rotation, and addsub subtracts d.im*w.im where the
 // rotation's -w.im would be added, which is the same IEEE operation.
-
-// The factors of a run for the 256-bit butterflies: first_a[i], first_b[i]
-// and second[i * second_step] for offset i of the run (two side by side).
-struct WideFactors {
-    const ComplexSample* first_a;
-    const ComplexSample* first_b;
-    const ComplexSample* second;
-};
-
-// Factors i and i + 1 of a run, from consecutive places or (SECOND_STEP
-// 2) from every other place.
-template <int STEP>
-__attribute__((target("avx"))) static inline __m256d wide_factors(const ComplexSample* w, int i)
-{
-    if constexpr (STEP == 1)
-        return _mm256_loadu_pd(&w[i].re);
-    else
-        return _mm256_loadu2_m128d(&w[STEP * i + STEP].re, &w[STEP * i].re);
-}
 
 __attribute__((target("avx"))) static inline __m256d twiddled_wide(__m256d d, __m256d factors)
 {
@@ -256,109 +229,10 @@ __attribute__((target("avx"))) static inline __m256d twiddled_wide(__m256d d, __
     return _mm256_addsub_pd(_mm256_mul_pd(re, factors), _mm256_mul_pd(im, _mm256_permute_pd(factors, 0x5)));
 }
 
-// Groups 0 .. count - 1 of a run (count even) in every block of the array
-// (2*span points each), run pointing at the run's first group in the first
-// block.  A pair that holds offset 0 (i = 0 of the first run) computes its
-// lanes like the others and then takes back, by a blend, the untwiddled
-// differences for offset 0: a blend moves bits and rounds nothing.
-template <int SECOND_STEP>
-__attribute__((target("avx"))) static void stage_pair_run_wide(ComplexSample* run, int point_count, int span,
-                                                               WideFactors f, int count, bool holds_offset_zero)
-{
-    int quarter = span / 2;
-    for (ComplexSample* block = run; block < run + point_count; block += 2 * span) {
-        for (int i = 0; i < count; i += 2) {
-            ComplexSample* x = block + i;
-            __m256d a0 = _mm256_loadu_pd(&x[0].re);
-            __m256d a1 = _mm256_loadu_pd(&x[quarter].re);
-            __m256d a2 = _mm256_loadu_pd(&x[2 * quarter].re);
-            __m256d a3 = _mm256_loadu_pd(&x[3 * quarter].re);
-            __m256d d02 = _mm256_sub_pd(a0, a2);
-            __m256d d13 = _mm256_sub_pd(a1, a3);
-            a0 = _mm256_add_pd(a0, a2);
-            a1 = _mm256_add_pd(a1, a3);
-            a2 = twiddled_wide(d02, wide_factors<1>(f.first_a, i));
-            a3 = twiddled_wide(d13, wide_factors<1>(f.first_b, i));
-            if (holds_offset_zero && i == 0)
-                a2 = _mm256_blend_pd(a2, d02, 0x3);
-            __m256d d01 = _mm256_sub_pd(a0, a1);
-            __m256d d23 = _mm256_sub_pd(a2, a3);
-            __m256d second = wide_factors<SECOND_STEP>(f.second, i);
-            __m256d out1 = twiddled_wide(d01, second);
-            __m256d out3 = twiddled_wide(d23, second);
-            if (holds_offset_zero && i == 0) {
-                out1 = _mm256_blend_pd(out1, d01, 0x3);
-                out3 = _mm256_blend_pd(out3, d23, 0x3);
-            }
-            _mm256_storeu_pd(&x[0].re, _mm256_add_pd(a0, a1));
-            _mm256_storeu_pd(&x[2 * quarter].re, _mm256_add_pd(a2, a3));
-            _mm256_storeu_pd(&x[quarter].re, out1);
-            _mm256_storeu_pd(&x[3 * quarter].re, out3);
-        }
-    }
-}
-
-// Three stages (spans c, c/2 and c/4, the first at stride s) in one pass,
-// for an odd stage count: in each block of 2c elements, for each j < c/4
-// the eight elements a_k = j + k*c/4 go through all three in registers, two
-// values of j side by side.  Span c pairs a_k with a_k+4 (offsets j +
-// k*c/4, stride s); span c/2 pairs a_k with a_k+2 within each half
-// (offsets j and j + c/4, stride 2s); span c/4 pairs a_k with a_k+1
-// (offset j, stride 4s).  The factors are read where the W array holds
-// them; offset 0's lane (j = 0) takes back its untwiddled difference by a
-// blend.  Then an even count of stages is left, which ends in the
-// four-stage tail: one pass fewer in all.
-__attribute__((target("avx"))) static inline __m256d factors_at(const ComplexSample* w, int step, int i)
-{
-    if (step == 1)
-        return _mm256_loadu_pd(&w[i].re);
-    return _mm256_loadu2_m128d(&w[step * (i + 1)].re, &w[step * i].re);
-}
-
-__attribute__((target("avx"))) static void stage_triple_wide(ComplexSample* data, int point_count, int span,
-                                                             int stride)
-{
-    int eighth = span / 4;
-    const ComplexSample* w = w_array - 1;  // w[e] is the factor of exponent e
-    for (ComplexSample* block = data; block < data + point_count; block += 2 * span) {
-        for (int j = 0; j < eighth; j += 2) {
-            ComplexSample* x = block + j;
-            __m256d a[8];
-            for (int k = 0; k < 8; ++k)
-                a[k] = _mm256_loadu_pd(&x[k * eighth].re);
-            for (int k = 0; k < 4; ++k) {
-                __m256d d = _mm256_sub_pd(a[k], a[k + 4]);
-                a[k] = _mm256_add_pd(a[k], a[k + 4]);
-                a[k + 4] = twiddled_wide(d, factors_at(w + stride * k * eighth, stride, j));
-                if (k == 0 && j == 0)
-                    a[4] = _mm256_blend_pd(a[4], d, 0x3);
-            }
-            for (int half = 0; half < 8; half += 4) {
-                for (int k = 0; k < 2; ++k) {
-                    __m256d d = _mm256_sub_pd(a[half + k], a[half + k + 2]);
-                    a[half + k] = _mm256_add_pd(a[half + k], a[half + k + 2]);
-                    a[half + k + 2] = twiddled_wide(d, factors_at(w + 2 * stride * k * eighth, 2 * stride, j));
-                    if (k == 0 && j == 0)
-                        a[half + 2] = _mm256_blend_pd(a[half + 2], d, 0x3);
-                }
-            }
-            __m256d factors = factors_at(w, 4 * stride, j);
-            for (int p = 0; p < 8; p += 2) {
-                __m256d d = _mm256_sub_pd(a[p], a[p + 1]);
-                a[p] = _mm256_add_pd(a[p], a[p + 1]);
-                a[p + 1] = twiddled_wide(d, factors);
-                if (j == 0)
-                    a[p + 1] = _mm256_blend_pd(a[p + 1], d, 0x3);
-            }
-            for (int k = 0; k < 8; ++k)
-                _mm256_storeu_pd(&x[k * eighth].re, a[k]);
-        }
-    }
-}
-
 // The tails: the last two, three or four stages (spans 2 and 1; 4, 2 and
 // 1; 8, 4, 2 and 1) on blocks of 4, 8 or 16 points held in registers, so
-// that they cost one sweep of the array where stage pairs would cost two.
+// that they cost one sweep of the array where stage pairs would cost two: a
+// whole transform of up to 16 points, and the end of the split tails below.
 // Their factors depend on the point count alone: the factor of offset j at
 // span c is w^(j*N/(2c)), at w_array[j*N/(2c) - 1] (w_array[-1] holds 1 for
 // offset 0, whose lane is blended back untwiddled).
@@ -449,41 +323,239 @@ __attribute__((target("avx"))) static void tail_wide(ComplexSample* data, int po
     }
 }
 
+// The split layout: from 32 points on, the 256-bit butterflies hold each
+// group of four consecutive elements as their four real parts, then their
+// four imaginary parts (64 bytes in place of the group).  A product with a
+// factor then needs no exchange of lanes: re = d.re*w.re - d.im*w.im and
+// im = d.re*w.im + d.im*w.re on four elements, each product and each sum
+// rounded as in the plain order.  The first pass reads the elements as
+// they are and writes them split; the tail reads them split and writes
+// them back as they were.
+struct Split {
+    __m256d re;
+    __m256d im;
+};
+
+// Four consecutive complex numbers at p, split.
+__attribute__((target("avx"))) static inline Split split_of(__m256d p01, __m256d p23)
+{
+    __m256d evens = _mm256_permute2f128_pd(p01, p23, 0x20);  // x0, x2
+    __m256d odds = _mm256_permute2f128_pd(p01, p23, 0x31);   // x1, x3
+    return Split{_mm256_unpacklo_pd(evens, odds), _mm256_unpackhi_pd(evens, odds)};
+}
+
+__attribute__((target("avx"))) static inline Split load_interleaved(const ComplexSample* p)
+{
+    return split_of(_mm256_loadu_pd(&p[0].re), _mm256_loadu_pd(&p[2].re));
+}
+
+__attribute__((target("avx"))) static inline Split load_split(const ComplexSample* group)
+{
+    return Split{_mm256_loadu_pd(&group[0].re), _mm256_loadu_pd(&group[2].re)};
+}
+
+__attribute__((target("avx"))) static inline void store_split(ComplexSample* group, Split v)
+{
+    _mm256_storeu_pd(&group[0].re, v.re);
+    _mm256_storeu_pd(&group[2].re, v.im);
+}
+
+__attribute__((target("avx"))) static inline Split split_sum(Split p, Split q)
+{
+    return Split{_mm256_add_pd(p.re, q.re), _mm256_add_pd(p.im, q.im)};
+}
+
+__attribute__((target("avx"))) static inline Split split_difference(Split p, Split q)
+{
+    return Split{_mm256_sub_pd(p.re, q.re), _mm256_sub_pd(p.im, q.im)};
+}
+
+__attribute__((target("avx"))) static inline Split split_twiddled(Split d, Split w)
+{
+    return Split{_mm256_sub_pd(_mm256_mul_pd(d.re, w.re), _mm256_mul_pd(d.im, w.im)),
+                 _mm256_add_pd(_mm256_mul_pd(d.re, w.im), _mm256_mul_pd(d.im, w.re))};
+}
+
+// Lanes of b where MASK has a bit, of a elsewhere: offset 0's lane takes
+// back its untwiddled difference (mask 1); a blend rounds nothing.
+template <int MASK>
+__attribute__((target("avx"))) static inline Split split_blend(Split a, Split b)
+{
+    return Split{_mm256_blend_pd(a.re, b.re, MASK), _mm256_blend_pd(a.im, b.im, MASK)};
+}
+
+// The factors of exponents step*i .. step*(i + 3), from the W array (w[e]
+// is the factor of exponent e), split.
+__attribute__((target("avx"))) static inline Split split_factors(const ComplexSample* w, int step, int i)
+{
+    if (step == 1)
+        return load_interleaved(w + i);
+    return split_of(_mm256_loadu2_m128d(&w[step * (i + 1)].re, &w[step * i].re),
+                    _mm256_loadu2_m128d(&w[step * (i + 3)].re, &w[step * (i + 2)].re));
+}
+
+// One group of four of a stage pair (see stage_pair_group), four offsets
+// side by side: a0 .. a3 the groups at x, x + c/2, x + c and x + 3c/2.
+struct SplitPairFactors {
+    Split first_a;
+    Split first_b;
+    Split second;
+};
+
+__attribute__((target("avx"))) static inline void split_pair_group(Split a[4], const SplitPairFactors& f,
+                                                                    bool offset_zero)
+{
+    Split d02 = split_difference(a[0], a[2]);
+    Split d13 = split_difference(a[1], a[3]);
+    a[0] = split_sum(a[0], a[2]);
+    a[1] = split_sum(a[1], a[3]);
+    a[2] = split_twiddled(d02, f.first_a);
+    a[3] = split_twiddled(d13, f.first_b);
+    if (offset_zero)
+        a[2] = split_blend<1>(a[2], d02);
+    Split d01 = split_difference(a[0], a[1]);
+    Split d23 = split_difference(a[2], a[3]);
+    a[0] = split_sum(a[0], a[1]);
+    a[1] = split_twiddled(d01, f.second);
+    a[2] = split_sum(a[2], a[3]);
+    a[3] = split_twiddled(d23, f.second);
+    if (offset_zero) {
+        a[1] = split_blend<1>(a[1], d01);
+        a[3] = split_blend<1>(a[3], d23);
+    }
+}
+
+// The first pair of stages (spans N/2 and N/4, one block): the elements
+// read as they are, written split; the factors read where the W array holds
+// them.
+__attribute__((target("avx"))) static void first_pair_split(ComplexSample* data, int point_count)
+{
+    int quarter = point_count / 4;
+    const ComplexSample* w = w_array - 1;
+    for (int j = 0; j < quarter; j += 4) {
+        ComplexSample* x = data + j;
+        Split a[4];
+        for (int k = 0; k < 4; ++k)
+            a[k] = load_interleaved(x + k * quarter);
+        SplitPairFactors f = {split_factors(w, 1, j), split_factors(w + quarter, 1, j), split_factors(w, 2, j)};
+        split_pair_group(a, f, j == 0);
+        for (int k = 0; k < 4; ++k)
+            store_split(x + k * quarter, a[k]);
+    }
+}
+
+// A run's factors split: real parts, then imaginary parts.
+struct alignas(32) SplitRun {
+    double re[TWIDDLE_RUN];
+    double im[TWIDDLE_RUN];
+};
+
+struct SplitStagePair {
+    SplitRun first_a, first_b, second;
+};
+
+static void fill_split_run(SplitRun* run, int first, int end, int stride, int offset)
+{
+    for (int j = first; j < end; ++j) {
+        ComplexSample w = w_array[(j + offset) * stride - 1];
+        run->re[j - first] = w.re;
+        run->im[j - first] = w.im;
+    }
+}
+
+__attribute__((target("avx"))) static inline Split run_factors(const SplitRun& run, int i)
+{
+    return Split{_mm256_load_pd(&run.re[i]), _mm256_load_pd(&run.im[i])};
+}
+
+// A later pair of stages (span/2 at least 4), split to split, the factors
+// of a run of offsets fetched once into local blocks and every block of the
+// array swept over that run, as stage_pair does.
+__attribute__((target("avx"))) static void stage_pair_split(ComplexSample* data, int point_count, int span, int stride,
+                                                            SplitStagePair* f)
+{
+    int quarter = span / 2;
+    for (int first = 0; first < quarter; first += TWIDDLE_RUN) {
+        int end = first + TWIDDLE_RUN < quarter ? first + TWIDDLE_RUN : quarter;
+        fill_split_run(&f->first_a, first, end, stride, 0);
+        fill_split_run(&f->first_b, first, end, stride, quarter);
+        fill_split_run(&f->second, first, end, 2 * stride, 0);
+        for (ComplexSample* block = data + first; block < data + point_count; block += 2 * span) {
+            for (int i = 0; i < end - first; i += 4) {
+                ComplexSample* x = block + i;
+                Split a[4];
+                for (int k = 0; k < 4; ++k)
+                    a[k] = load_split(x + k * quarter);
+                SplitPairFactors factors = {run_factors(f->first_a, i), run_factors(f->first_b, i),
+                                            run_factors(f->second, i)};
+                split_pair_group(a, factors, first == 0 && i == 0);
+                for (int k = 0; k < 4; ++k)
+                    store_split(x + k * quarter, a[k]);
+            }
+        }
+    }
+}
+
+// The factors of the split tails.
+struct SplitTailFactors {
+    Split span8_low;   // offsets 0 .. 3 of span 8
+    Split span8_high;  // offsets 4 .. 7
+    Split span4;       // offsets 0 .. 3 of span 4
+};
+
+// The tail of BLOCK_POINTS (8 or 16) points on split groups, written back as
+// they were: span 8 pairs group 0 with 2 and 1 with 3; span 4, group 0 with
+// 1 and 2 with 3; then each group is put back as two pairs of elements for
+// spans 2 and 1 (tail4).
+template <int BLOCK_POINTS>
+__attribute__((target("avx"))) static void tail_split(ComplexSample* data, int point_count)
+{
+    const ComplexSample* w = w_array - 1;
+    SplitTailFactors f = {};
+    if constexpr (BLOCK_POINTS == 16) {
+        f.span8_low = split_factors(w, point_count / 16, 0);
+        f.span8_high = split_factors(w, point_count / 16, 4);
+    }
+    f.span4 = split_factors(w, point_count / 8, 0);
+    const TailFactors interleaved = tail_factors(point_count);
+    for (ComplexSample* x = data; x < data + point_count; x += BLOCK_POINTS) {
+        constexpr int GROUPS = BLOCK_POINTS / 4;
+        Split g[static_cast<std::size_t>(GROUPS)];
+        for (int k = 0; k < GROUPS; ++k)
+            g[k] = load_split(x + 4 * k);
+        if constexpr (BLOCK_POINTS == 16) {
+            Split d = split_difference(g[0], g[2]);
+            g[0] = split_sum(g[0], g[2]);
+            g[2] = split_blend<1>(split_twiddled(d, f.span8_low), d);
+            d = split_difference(g[1], g[3]);
+            g[1] = split_sum(g[1], g[3]);
+            g[3] = split_twiddled(d, f.span8_high);
+        }
+        for (int k = 0; k < GROUPS; k += 2) {
+            Split d = split_difference(g[k], g[k + 1]);
+            g[k] = split_sum(g[k], g[k + 1]);
+            g[k + 1] = split_blend<1>(split_twiddled(d, f.span4), d);
+        }
+        for (int k = 0; k < GROUPS; ++k) {
+            __m256d evens = _mm256_unpacklo_pd(g[k].re, g[k].im);  // x0, x2
+            __m256d odds = _mm256_unpackhi_pd(g[k].re, g[k].im);   // x1, x3
+            tail4(_mm256_permute2f128_pd(evens, odds, 0x20), _mm256_permute2f128_pd(evens, odds, 0x31), x + 4 * k,
+                  interleaved);
+        }
+    }
+}
+
 #endif
 
 static void stage_pair(ComplexSample* data, int point_count, int span, int stride, StagePair* f)
 {
     int quarter = span / 2;
-#ifdef RADIX2_AVX_BUTTERFLIES
-    bool wide = wide_vectors_enabled && cpu_features().avx;
-    if (wide && stride == 1) {
-        // The first pair of stages has one block: the factors are read where
-        // the W array holds them (index j at w_array[j - 1]), with nothing
-        // to gain from copies.
-        const ComplexSample* factors = w_array - 1;
-        stage_pair_run_wide<2>(data, point_count, span, WideFactors{factors, factors + quarter, factors}, quarter,
-                               true);
-        return;
-    }
-#endif
     for (int first = 0; first < quarter; first += TWIDDLE_RUN) {
         int end = first + TWIDDLE_RUN < quarter ? first + TWIDDLE_RUN : quarter;
-        bool rotations = true;
-#ifdef RADIX2_AVX_BUTTERFLIES
-        rotations = !wide;
-#endif
-        fill_run(&f->first_a, first, end, stride, 0, rotations);
-        fill_run(&f->first_b, first, end, stride, quarter, rotations);
-        fill_run(&f->second, first, end, 2 * stride, 0, rotations);
+        fill_run(&f->first_a, first, end, stride, 0);
+        fill_run(&f->first_b, first, end, stride, quarter);
+        fill_run(&f->second, first, end, 2 * stride, 0);
         int count = end - first;
-#ifdef RADIX2_AVX_BUTTERFLIES
-        if (wide) {
-            // quarter >= 2 here, a power of two: every run has an even count.
-            stage_pair_run_wide<1>(data + first, point_count, span,
-                                   WideFactors{f->first_a.w, f->first_b.w, f->second.w}, count, first == 0);
-            continue;
-        }
-#endif
         for (int block_start = 0; block_start < point_count; block_start += 2 * span) {
             ComplexSample* x = data + block_start + first;
             int i = 0;
@@ -515,31 +587,28 @@ static void butterfly_stages(ComplexSample* data, int point_count)
     int stride = 1;
 #ifdef RADIX2_AVX_BUTTERFLIES
     if (wide_vectors_enabled && cpu_features().avx && point_count >= 4) {
-        // Stage pairs, and for an odd stage count of at least 7 three stages
-        // in one pass among them; then the tail of the last four stages (an
-        // even count left, at least 4), three (odd) or two (4 points).
-        int stage_count = std::countr_zero(static_cast<unsigned>(point_count));
-        bool odd = stage_count % 2 == 1;
-        if (odd && stage_count >= 7) {
-            // The three stages where their eight elements lie at most 1 KiB
-            // apart (span 256 or less): farther apart, all eight would fall
-            // into one set of the first-level cache.
-            for (; span > 256; span /= 4, stride *= 4)
-                stage_pair(data, point_count, span, stride, &factors);
-            stage_triple_wide(data, point_count, span, stride);
-            span /= 8;
-            stride *= 8;
-            odd = false;
-        }
-        int block_points = odd ? 8 : point_count >= 16 ? 16 : 4;
-        for (; span > block_points / 2; span /= 4, stride *= 4)
-            stage_pair(data, point_count, span, stride, &factors);
-        if (block_points == 16)
+        if (point_count >= 32) {
+            // The first pair of stages splits the elements; stage pairs; the
+            // tail of the last four stages (an even stage count) or three
+            // (odd) puts them back.
+            bool odd = std::countr_zero(static_cast<unsigned>(point_count)) % 2 == 1;
+            SplitStagePair split_factors_of_runs;
+            first_pair_split(data, point_count);
+            span /= 4;
+            stride *= 4;
+            for (int tail_span = odd ? 4 : 8; span > tail_span; span /= 4, stride *= 4)
+                stage_pair_split(data, point_count, span, stride, &split_factors_of_runs);
+            if (odd)
+                tail_split<8>(data, point_count);
+            else
+                tail_split<16>(data, point_count);
+        } else if (point_count == 16) {
             tail_wide<16>(data, point_count);
-        else if (block_points == 8)
+        } else if (point_count == 8) {
             tail_wide<8>(data, point_count);
-        else
+        } else {
             tail_wide<4>(data, point_count);
+        }
         return;
     }
 #endif
