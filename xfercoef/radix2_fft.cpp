@@ -580,38 +580,48 @@ static void last_single_stage(ComplexSample* data, int point_count)
     }
 }
 
+#ifdef RADIX2_AVX_BUTTERFLIES
+// The 256-bit butterflies' stages.  Their frame holds only the split runs'
+// factors (6 KiB): each page of the stack that a frame reaches costs a page
+// fault the first time, about 2 microseconds, a few percent of a light run.
+__attribute__((target("avx"))) static void wide_butterfly_stages(ComplexSample* data, int point_count)
+{
+    if (point_count == 4) {
+        tail_wide<4>(data, point_count);
+    } else if (point_count == 8) {
+        tail_wide<8>(data, point_count);
+    } else if (point_count == 16) {
+        tail_wide<16>(data, point_count);
+    } else {
+        // The first pair of stages splits the elements; stage pairs; the
+        // tail of the last four stages (an even stage count) or three (odd)
+        // puts them back.
+        bool odd = std::countr_zero(static_cast<unsigned>(point_count)) % 2 == 1;
+        SplitStagePair factors;
+        first_pair_split(data, point_count);
+        int span = point_count / 8;
+        int stride = 4;
+        for (int tail_span = odd ? 4 : 8; span > tail_span; span /= 4, stride *= 4)
+            stage_pair_split(data, point_count, span, stride, &factors);
+        if (odd)
+            tail_split<8>(data, point_count);
+        else
+            tail_split<16>(data, point_count);
+    }
+}
+#endif
+
 static void butterfly_stages(ComplexSample* data, int point_count)
 {
-    StagePair factors;
-    int span = point_count / 2;
-    int stride = 1;
 #ifdef RADIX2_AVX_BUTTERFLIES
     if (wide_vectors_enabled && cpu_features().avx && point_count >= 4) {
-        if (point_count >= 32) {
-            // The first pair of stages splits the elements; stage pairs; the
-            // tail of the last four stages (an even stage count) or three
-            // (odd) puts them back.
-            bool odd = std::countr_zero(static_cast<unsigned>(point_count)) % 2 == 1;
-            SplitStagePair split_factors_of_runs;
-            first_pair_split(data, point_count);
-            span /= 4;
-            stride *= 4;
-            for (int tail_span = odd ? 4 : 8; span > tail_span; span /= 4, stride *= 4)
-                stage_pair_split(data, point_count, span, stride, &split_factors_of_runs);
-            if (odd)
-                tail_split<8>(data, point_count);
-            else
-                tail_split<16>(data, point_count);
-        } else if (point_count == 16) {
-            tail_wide<16>(data, point_count);
-        } else if (point_count == 8) {
-            tail_wide<8>(data, point_count);
-        } else {
-            tail_wide<4>(data, point_count);
-        }
+        wide_butterfly_stages(data, point_count);
         return;
     }
 #endif
+    StagePair factors;
+    int span = point_count / 2;
+    int stride = 1;
     for (; span >= 2; span /= 4, stride *= 4)
         stage_pair(data, point_count, span, stride, &factors);
     if (span == 1)
