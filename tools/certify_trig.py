@@ -56,27 +56,6 @@ def read_constants(source_dir):
     return constants, step, rows, Fraction(bound)
 
 
-def sin_cos_bounds(x):
-    """(sin x, cos x, error) for a Fraction 0 <= x <= 1: partial sums of the
-    Taylor series, and a bound on what they leave out."""
-    s, c = Fraction(0), Fraction(0)
-    term = Fraction(1)
-    n = 0
-    while term > Fraction(1, 2 ** 200) or n < 4:
-        if n % 4 == 0:
-            c += term
-        elif n % 4 == 1:
-            s += term
-        elif n % 4 == 2:
-            c -= term
-        else:
-            s -= term
-        n += 1
-        term = term * x / n
-    # For x <= 1 the terms decrease: the first left out bounds the rest.
-    return s, c, abs(term)
-
-
 def dyadic_above(value):
     """A number of the form m*2^e >= value (a Fraction > 0), m < 2^60, as
     Gappa writes it."""
@@ -202,7 +181,7 @@ def main():
         z_max = t_max ** 2
         z_cap = z_max if z_cap is None else max(z_cap, z_max)
         # The table point's exact values and the table's errors.
-        s, c, left_out = sin_cos_bounds(Fraction(i, step))
+        s, c, left_out = make_trig_table.sin_cos(Fraction(i, step))
         exact_main, exact_slope = (s, c) if lane == 0 else (c, -s)
         main_error = abs(exact_main - Fraction(rows[i][0][lane]) - Fraction(rows[i][1][lane])) + left_out
         slope_error = abs(exact_slope - Fraction(rows[i][2][lane]) - Fraction(rows[i][3][lane])) + left_out
@@ -223,10 +202,10 @@ def main():
         reduction = U * U * rh_high + 3 * U * c3 + 3 * half_pi_rest
         # The least exact value on the interval.
         if lane == 0:
-            ys, _, y_error = sin_cos_bounds(max(rh_low, smallest_reduced))
+            ys, _, y_error = make_trig_table.sin_cos(max(rh_low, smallest_reduced))
             y_min = ys - y_error
         else:
-            _, yc, y_error = sin_cos_bounds(rh_high)
+            _, yc, y_error = make_trig_table.sin_cos(rh_high)
             y_min = yc - y_error
         y_min -= reduction
         relative = (rounding + bracket + reduction) / y_min

@@ -22,7 +22,7 @@ import sys
 PI_BITS = 1024
 TABLE_STEP = 256          # the table points are i/256
 DOMAIN = 4.8              # |a| <= 4.8, the arguments trig.h serves
-TAYLOR_TERMS = 70         # (0.81)^140 / 140! is far below 2^-600
+SERIES_LEFT_OUT = Fraction(1, 2 ** 200)  # far below the 2^-106 of a double-double
 # The reduced argument never exceeds pi/4 + 2^-49 (trig_fast_phase.h).
 REDUCED_SLACK = Fraction(1, 2 ** 49)
 
@@ -68,10 +68,13 @@ def significant_bits(x):
 
 def sin_cos(x):
     """sin x and cos x for a Fraction |x| <= 1, as exact partial sums of
-    their Taylor series, and a bound on what the partial sums leave out."""
+    their Taylor series up to the first term below SERIES_LEFT_OUT, and a
+    bound on what the partial sums leave out (tools/certify_trig.py uses it
+    too)."""
     s, c = Fraction(0), Fraction(0)
     term = Fraction(1)  # x^n / n!
-    for n in range(2 * TAYLOR_TERMS):
+    n = 0
+    while abs(term) > SERIES_LEFT_OUT or n < 4:
         if n % 4 == 0:
             c += term
         elif n % 4 == 1:
@@ -80,8 +83,10 @@ def sin_cos(x):
             c -= term
         else:
             s -= term
-        term = term * x / (n + 1)
-    return s, c, abs(term)  # the first term left out bounds the rest
+        n += 1
+        term = term * x / n
+    # For |x| <= 1 the terms decrease: the first left out bounds the rest.
+    return s, c, abs(term)
 
 
 def double_double(value):
