@@ -113,7 +113,9 @@ static inline Decimal decimal_from_rounded(std::uint64_t q, int p)
     return Decimal{q, p};
 }
 
-// The answer from the whole 192-bit product P.
+// The answer from the whole 192-bit product P.  Out of line, and taking
+// the scaling again from the bits, so that the common path below keeps
+// nothing alive for it.
 __attribute__((noinline)) static Decimal whole_product_fifteen_digits(std::uint64_t bits)
 {
     Scaling scaling = scaling_of(bits);
@@ -413,10 +415,6 @@ __attribute__((always_inline)) static inline void render_lines(const double* val
 #define COEF_RENDER_AVX2 1
 #include <immintrin.h>
 
-// Where the processor has AVX2 (and BMI2 and LZCNT, which the decimals'
-// shifts and products use): the digits of eight_digits for both halves at
-// once, the high half in the low 128 bits and the low half in the high
-// ones; the same arithmetic lane by lane, so the same bytes.
 // The constants of put_digits_avx2.
 struct alignas(32) DigitConstants {
     std::uint32_t reciprocal[8];   // 0xd1b71759: x / 10^4 by a product and a shift
@@ -464,6 +462,10 @@ __attribute__((target("avx2,bmi2,lzcnt"))) static inline DigitRegisters digit_re
     return r;
 }
 
+// Where the processor has AVX2 (and BMI2 and LZCNT, which the decimals'
+// shifts and products use): the digits of eight_digits for both halves at
+// once, the high half in the low 128 bits and the low half in the high
+// ones; the same arithmetic lane by lane, so the same bytes.
 __attribute__((target("avx2,bmi2,lzcnt"))) static inline void put_digits_avx2(std::uint64_t digits, char* line,
                                                                             const DigitRegisters& r)
 {

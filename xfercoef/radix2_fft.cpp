@@ -376,12 +376,11 @@ __attribute__((target("avx"))) static inline Split split_twiddled(Split d, Split
                  _mm256_add_pd(_mm256_mul_pd(d.re, w.im), _mm256_mul_pd(d.im, w.re))};
 }
 
-// Lanes of b where MASK has a bit, of a elsewhere: offset 0's lane takes
-// back its untwiddled difference (mask 1); a blend rounds nothing.
-template <int MASK>
-__attribute__((target("avx"))) static inline Split split_blend(Split a, Split b)
+// twiddled with lane 0, offset 0's, taken back from untwiddled: offset 0
+// has no factor, and a blend rounds nothing.
+__attribute__((target("avx"))) static inline Split offset_zero_untwiddled(Split twiddled, Split untwiddled)
 {
-    return Split{_mm256_blend_pd(a.re, b.re, MASK), _mm256_blend_pd(a.im, b.im, MASK)};
+    return Split{_mm256_blend_pd(twiddled.re, untwiddled.re, 1), _mm256_blend_pd(twiddled.im, untwiddled.im, 1)};
 }
 
 // The factors of exponents step*i .. step*(i + 3), from the W array (w[e]
@@ -412,7 +411,7 @@ __attribute__((target("avx"))) static inline void split_pair_group(Split a[4], c
     a[2] = split_twiddled(d02, f.first_a);
     a[3] = split_twiddled(d13, f.first_b);
     if (offset_zero)
-        a[2] = split_blend<1>(a[2], d02);
+        a[2] = offset_zero_untwiddled(a[2], d02);
     Split d01 = split_difference(a[0], a[1]);
     Split d23 = split_difference(a[2], a[3]);
     a[0] = split_sum(a[0], a[1]);
@@ -420,8 +419,8 @@ __attribute__((target("avx"))) static inline void split_pair_group(Split a[4], c
     a[2] = split_sum(a[2], a[3]);
     a[3] = split_twiddled(d23, f.second);
     if (offset_zero) {
-        a[1] = split_blend<1>(a[1], d01);
-        a[3] = split_blend<1>(a[3], d23);
+        a[1] = offset_zero_untwiddled(a[1], d01);
+        a[3] = offset_zero_untwiddled(a[3], d23);
     }
 }
 
@@ -526,7 +525,7 @@ __attribute__((target("avx"))) static void tail_split(ComplexSample* data, int p
         if constexpr (BLOCK_POINTS == 16) {
             Split d = split_difference(g[0], g[2]);
             g[0] = split_sum(g[0], g[2]);
-            g[2] = split_blend<1>(split_twiddled(d, f.span8_low), d);
+            g[2] = offset_zero_untwiddled(split_twiddled(d, f.span8_low), d);
             d = split_difference(g[1], g[3]);
             g[1] = split_sum(g[1], g[3]);
             g[3] = split_twiddled(d, f.span8_high);
@@ -534,7 +533,7 @@ __attribute__((target("avx"))) static void tail_split(ComplexSample* data, int p
         for (int k = 0; k < GROUPS; k += 2) {
             Split d = split_difference(g[k], g[k + 1]);
             g[k] = split_sum(g[k], g[k + 1]);
-            g[k + 1] = split_blend<1>(split_twiddled(d, f.span4), d);
+            g[k + 1] = offset_zero_untwiddled(split_twiddled(d, f.span4), d);
         }
         for (int k = 0; k < GROUPS; ++k) {
             __m256d evens = _mm256_unpacklo_pd(g[k].re, g[k].im);  // x0, x2
