@@ -94,12 +94,28 @@ static bool is_open(int fd)
     return fcntl(fd, F_GETFD) >= 0 || errno != EBADF;
 }
 
+// Which standard descriptors are closed, found in one call: poll marks a
+// descriptor that is not open with POLLNVAL.  Should poll itself fail, each
+// is asked on its own.
+static void find_closed_standard(bool closed[3])
+{
+    pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    int result;
+    do
+        result = poll(standard, 3, 0);
+    while (result < 0 && errno == EINTR);
+    for (int fd = 0; fd <= 2; ++fd)
+        closed[fd] = result >= 0 ? (standard[fd].revents & POLLNVAL) != 0 : !is_open(fd);
+}
+
 static void prepare_standard_streams()
 {
     // open gives the lowest free descriptor: the one found closed, since
     // those below it are open by then.
+    bool closed[3];
+    find_closed_standard(closed);
     for (int fd = 0; fd <= 2; ++fd) {
-        if (is_open(fd))
+        if (!closed[fd])
             continue;
         if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) < 0) {
             // Nothing may take the free number, so nothing can go on.

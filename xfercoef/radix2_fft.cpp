@@ -583,7 +583,7 @@ static void last_single_stage(ComplexSample* data, int point_count)
 // The 256-bit butterflies' stages.  Their frame holds only the split runs'
 // factors (6 KiB): each page of the stack that a frame reaches costs a page
 // fault the first time, about 2 microseconds, a few percent of a light run.
-__attribute__((target("avx"))) static void wide_butterfly_stages(ComplexSample* data, int point_count)
+__attribute__((target("avx"), noinline)) static void wide_butterfly_stages(ComplexSample* data, int point_count)
 {
     if (point_count == 4) {
         tail_wide<4>(data, point_count);
@@ -610,6 +610,21 @@ __attribute__((target("avx"))) static void wide_butterfly_stages(ComplexSample* 
 }
 #endif
 
+// The 128-bit butterflies' stages.  Kept out of line, like the 256-bit
+// ones, so that the frame of the one that runs starts where the caller's
+// ends: the 12 KiB of these runs' factors would otherwise push the other's
+// frame onto pages of the stack that nothing else reaches.
+__attribute__((noinline)) static void narrow_butterfly_stages(ComplexSample* data, int point_count)
+{
+    StagePair factors;
+    int span = point_count / 2;
+    int stride = 1;
+    for (; span >= 2; span /= 4, stride *= 4)
+        stage_pair(data, point_count, span, stride, &factors);
+    if (span == 1)
+        last_single_stage(data, point_count);
+}
+
 static void butterfly_stages(ComplexSample* data, int point_count)
 {
 #ifdef RADIX2_AVX_BUTTERFLIES
@@ -618,13 +633,7 @@ static void butterfly_stages(ComplexSample* data, int point_count)
         return;
     }
 #endif
-    StagePair factors;
-    int span = point_count / 2;
-    int stride = 1;
-    for (; span >= 2; span /= 4, stride *= 4)
-        stage_pair(data, point_count, span, stride, &factors);
-    if (span == 1)
-        last_single_stage(data, point_count);
+    narrow_butterfly_stages(data, point_count);
 }
 
 // The next count in reversed bit order, in bits bits: adding one to the
