@@ -227,10 +227,11 @@ def main():
     out.write('// reaches), each as the double nearest to it and the double nearest to\n')
     out.write('// what remains (within 2^-106 of it), laid out as the lanes of the fast\n')
     out.write('// phase: main = (sin, cos), slope = (cos, -sin), and the Veltkamp halves\n')
-    out.write('// of slope.\n')
+    out.write('// of slope.  An inline variable: the fast phase is compiled in two\n')
+    out.write('// translation units, and they share one table, not a copy each.\n')
     out.write('static constexpr int TRIG_TABLE_STEP = %d;\n' % TABLE_STEP)
     out.write('static constexpr int TRIG_TABLE_ENTRIES = %d;\n' % entries)
-    out.write('static constexpr TrigTableEntry TRIG_TABLE[TRIG_TABLE_ENTRIES] = {\n')
+    out.write('inline constexpr TrigTableEntry TRIG_TABLE[TRIG_TABLE_ENTRIES] = {\n')
     for sh, sl, ch, cl, _, _ in table():
         slope_hi = [veltkamp_split(v)[0] for v in (ch, -sh)]
         slope_rest = [veltkamp_split(v)[1] for v in (ch, -sh)]
