@@ -4,9 +4,12 @@
 // 16384, and the light ones, xfercoef on the 63-tap example at 1024 and
 // triglist at 1024.  The floor (floor.c, linked statically) is a C program
 // that reads the same tap file and writes as many bytes to each file from
-// memory, one write per file: the least any program could do.  Each round
-// starts both processes in turn, A B, with standard input from a file of
-// answers and standard output to /dev/null, and waits for each; the counter
+// memory, one write per file: the least any program could do.  The same
+// bytes include the dialogue's: the floor reads the same answers from its
+// standard input and writes as many bytes to standard output as the program
+// does.  Each round starts both processes in turn, A B, with standard input
+// from the file of answers and standard output to /dev/null, and waits for
+// each; the counter
 // ratio is the median of the rounds' ratios.  peak_rss_kb is the program's
 // peak resident memory, taken once by bench_peak_memory.  The static link
 // is measured against the programs' dynamically linked twins the same way.
@@ -14,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,13 +60,14 @@ void write_text(const std::string& path, const std::string& text)
 }
 
 // Runs the program with standard input from input_path and standard output
-// to /dev/null, and waits for it.
-void run_process(const std::vector<std::string>& argv, const std::string& input_path)
+// to output_path, and waits for it.
+void run_process(const std::vector<std::string>& argv, const std::string& input_path,
+                 const char* output_path = "/dev/null")
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -141,12 +146,25 @@ long output_bytes(const Run& run)
     return run.taps != nullptr ? 24L * run.size : 24L * 3 * (run.size / 4);
 }
 
-std::vector<std::string> floor_argv(const Run& run)
+// How many bytes the program writes to standard output in the run.
+long dialogue_bytes(const std::vector<std::string>& program, const std::string& input)
+{
+    std::string path = prepared() / "dialogue.txt";
+    run_process(program, input, path.c_str());
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        std::abort();
+    return static_cast<long>(info.st_size);
+}
+
+std::vector<std::string> floor_argv(const Run& run, long stdout_bytes)
 {
     const Scratch& s = prepared();
     std::string bytes = std::to_string(output_bytes(run));
-    return {FLOOR_PATH, run.taps != nullptr ? s / run.taps : "/dev/null", s / "floor_a.txt", bytes, s / "floor_b.txt",
-            bytes};
+    return {FLOOR_PATH,        run.taps != nullptr ? s / run.taps : "/dev/null",
+            "-",               std::to_string(stdout_bytes),
+            s / "floor_a.txt", bytes,
+            s / "floor_b.txt", bytes};
 }
 
 std::string program_path(const Run& run, bool dynamic)
@@ -162,8 +180,9 @@ void whole_run_vs_floor(benchmark::State& state, Run run)
 {
     std::string input = answers(run, "floor_" + std::string(run.program));
     std::vector<std::string> program = {program_path(run, false)};
+    std::vector<std::string> floor = floor_argv(run, dialogue_bytes(program, input));
     paired_ratio(
-        state, 1, [&] { run_process(floor_argv(run), "/dev/null"); }, [&] { run_process(program, input); });
+        state, 1, [&] { run_process(floor, input); }, [&] { run_process(program, input); });
     state.counters["peak_rss_kb"] = static_cast<double>(peak_memory(program, input));
 }
 
