@@ -175,9 +175,18 @@ std::string program_path(const Run& run, bool dynamic)
     return xfercoef ? XFERCOEF_PATH : TRIGLIST_PATH;
 }
 
+// What was written before (the build, the last benchmark's hundreds of
+// files) goes to the disk first, so that no pairing shares the machine with
+// another's write-back.
+void quiet_disk()
+{
+    sync();
+}
+
 // ratio: the program's time over its floor's.
 void whole_run_vs_floor(benchmark::State& state, Run run)
 {
+    quiet_disk();
     std::string input = answers(run, "floor_" + std::string(run.program));
     std::vector<std::string> program = {program_path(run, false)};
     std::vector<std::string> floor = floor_argv(run, dialogue_bytes(program, input));
@@ -190,6 +199,7 @@ void whole_run_vs_floor(benchmark::State& state, Run run)
 // twin's.
 void static_vs_dynamic(benchmark::State& state, Run run)
 {
+    quiet_disk();
     std::string input = answers(run, "link_" + std::string(run.program));
     std::vector<std::string> dynamic = {program_path(run, true)};
     std::vector<std::string> linked_in = {program_path(run, false)};
