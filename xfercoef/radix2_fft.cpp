@@ -625,10 +625,18 @@ __attribute__((noinline)) static void narrow_butterfly_stages(ComplexSample* dat
         last_single_stage(data, point_count);
 }
 
+#ifdef RADIX2_AVX_BUTTERFLIES
+// Whether the 256-bit butterflies and reordering run (from 4 points on).
+static bool wide_vectors_used(int point_count)
+{
+    return wide_vectors_enabled && cpu_features().avx && point_count >= 4;
+}
+#endif
+
 static void butterfly_stages(ComplexSample* data, int point_count)
 {
 #ifdef RADIX2_AVX_BUTTERFLIES
-    if (wide_vectors_enabled && cpu_features().avx && point_count >= 4) {
+    if (wide_vectors_used(point_count)) {
         wide_butterfly_stages(data, point_count);
         return;
     }
@@ -645,6 +653,18 @@ static inline int next_reversed(int reversed, int count, int bits)
     return reversed ^ (((2 << turned) - 1) << (bits - 1 - turned));
 }
 
+// rev of every h-bit count, h <= 7.
+struct ReversedCounts {
+    int of[1 << (RADIX2_MAX_STAGE_COUNT / 2)];
+};
+
+static void reverse_counts(int h, ReversedCounts* reversed)
+{
+    reversed->of[0] = 0;
+    for (int count = 0; count + 1 < (1 << h); ++count)
+        reversed->of[count + 1] = next_reversed(reversed->of[count], count, h);
+}
+
 // Reordering into natural order: data[index] and data[reversed(index)]
 // exchange places.  An index of m bits is written as a (the top h = m/2
 // bits), a middle bit when m is odd, and b (the bottom h bits); reversed,
@@ -652,28 +672,82 @@ static inline int next_reversed(int reversed, int count, int bits)
 // exactly when a < rev(b), and the exchanges are, for each b and middle
 // bit, those of every a below rev(b): no test of each index, so no branch
 // that the data decide and the processor mispredicts.
-static void reorder(ComplexSample* data, int stage_count)
+static void narrow_reorder(ComplexSample* data, int stage_count)
 {
     int h = stage_count / 2;
     int middle_count = 1 + (stage_count & 1);
     int a_shift = stage_count - h;
-    // rev of every h-bit count, h <= 7.
-    int reversed[1 << (RADIX2_MAX_STAGE_COUNT / 2)];
-    reversed[0] = 0;
-    for (int count = 0; count + 1 < (1 << h); ++count)
-        reversed[count + 1] = next_reversed(reversed[count], count, h);
+    ReversedCounts reversed;
+    reverse_counts(h, &reversed);
     for (int b = 0; b < (1 << h); ++b) {
         for (int middle = 0; middle < middle_count; ++middle) {
             ComplexSample* x = data + ((middle << h) | b);
-            ComplexSample* row = data + ((reversed[b] << a_shift) | (middle << h));
-            for (int a = 0; a < reversed[b]; ++a, x += 1 << a_shift) {
-                ComplexSample* y = row + reversed[a];
+            ComplexSample* row = data + ((reversed.of[b] << a_shift) | (middle << h));
+            for (int a = 0; a < reversed.of[b]; ++a, x += 1 << a_shift) {
+                ComplexSample* y = row + reversed.of[a];
                 ComplexSample t = *x;
                 *x = *y;
                 *y = t;
             }
         }
     }
+}
+
+#ifdef RADIX2_AVX_BUTTERFLIES
+// The same exchanges, four at a time.  With H = 2^(h-1), b even and a < H,
+// the entries (a, b), (a, b+1), (a+H, b) and (a+H, b+1) (a row above the
+// middle bit, b the column within it) form a block: two 256-bit loads, one
+// from row a and one from row a+H.  Their places reversed are (rev(b),
+// rev(a)), (rev(b)+H, rev(a)), (rev(b), rev(a)+1) and (rev(b)+H, rev(a)+1),
+// since rev(b+1) = rev(b)+H and rev(a+H) = rev(a)+1: the block of a' =
+// rev(b) < H and b' = rev(a), even, transposed.  So each block trades
+// places with that one, both transposed, and a block with a = rev(b) is its
+// own partner and is transposed where it stands; a block with a > rev(b)
+// was traded by its partner.  From 1024 to 16384 points this takes 0.75 to
+// 0.9 of the time of one exchange at a time, at 4096 slightly more.
+__attribute__((target("avx"), noinline)) static void wide_reorder(ComplexSample* data, int stage_count)
+{
+    int h = stage_count / 2;
+    int middle_count = 1 + (stage_count & 1);
+    int a_shift = stage_count - h;
+    int half = 1 << (h - 1);
+    ReversedCounts reversed;
+    reverse_counts(h, &reversed);
+    std::ptrdiff_t second_row = std::ptrdiff_t{half} << a_shift;
+    for (int middle = 0; middle < middle_count; ++middle) {
+        ComplexSample* first_column = data + (middle << h);
+        for (int a = 0; a < half; ++a) {
+            ComplexSample* source = first_column + (std::ptrdiff_t{a} << a_shift);
+            for (int b = 0; b < (1 << h); b += 2) {
+                int partner_a = reversed.of[b];
+                if (partner_a < a)
+                    continue;
+                ComplexSample* target = first_column + (std::ptrdiff_t{partner_a} << a_shift) + reversed.of[a];
+                __m256d p = _mm256_loadu_pd(&source[b].re);
+                __m256d q = _mm256_loadu_pd(&source[b + second_row].re);
+                __m256d r = _mm256_loadu_pd(&target[0].re);
+                __m256d t = _mm256_loadu_pd(&target[second_row].re);
+                _mm256_storeu_pd(&target[0].re, _mm256_permute2f128_pd(p, q, 0x20));
+                _mm256_storeu_pd(&target[second_row].re, _mm256_permute2f128_pd(p, q, 0x31));
+                if (partner_a != a) {
+                    _mm256_storeu_pd(&source[b].re, _mm256_permute2f128_pd(r, t, 0x20));
+                    _mm256_storeu_pd(&source[b + second_row].re, _mm256_permute2f128_pd(r, t, 0x31));
+                }
+            }
+        }
+    }
+}
+#endif
+
+static void reorder(ComplexSample* data, int stage_count)
+{
+#ifdef RADIX2_AVX_BUTTERFLIES
+    if (wide_vectors_used(1 << stage_count)) {
+        wide_reorder(data, stage_count);
+        return;
+    }
+#endif
+    narrow_reorder(data, stage_count);
 }
 
 Radix2Result radix2_fft(ComplexSample* data, int stage_count)
