@@ -703,8 +703,9 @@ static void narrow_reorder(ComplexSample* data, int stage_count)
 // rev(b) < H and b' = rev(a), even, transposed.  So each block trades
 // places with that one, both transposed, and a block with a = rev(b) is its
 // own partner and is transposed where it stands; a block with a > rev(b)
-// was traded by its partner.  From 1024 to 16384 points this takes 0.75 to
-// 0.9 of the time of one exchange at a time, at 4096 slightly more.
+// was traded by its partner.  Timed on its own, this takes about 0.75 to
+// 0.9 of the time of one exchange at a time from 1024 to 16384 points,
+// except at 4096, where it takes slightly more.
 __attribute__((target("avx"), noinline)) static void wide_reorder(ComplexSample* data, int stage_count)
 {
     int h = stage_count / 2;
