@@ -625,25 +625,6 @@ __attribute__((noinline)) static void narrow_butterfly_stages(ComplexSample* dat
         last_single_stage(data, point_count);
 }
 
-#ifdef RADIX2_AVX_BUTTERFLIES
-// Whether the 256-bit butterflies and reordering run (from 4 points on).
-static bool wide_vectors_used(int point_count)
-{
-    return wide_vectors_enabled && cpu_features().avx && point_count >= 4;
-}
-#endif
-
-static void butterfly_stages(ComplexSample* data, int point_count)
-{
-#ifdef RADIX2_AVX_BUTTERFLIES
-    if (wide_vectors_used(point_count)) {
-        wide_butterfly_stages(data, point_count);
-        return;
-    }
-#endif
-    narrow_butterfly_stages(data, point_count);
-}
-
 // The next count in reversed bit order, in bits bits: adding one to the
 // count turns its trailing ones and the zero above them, and the same bits,
 // mirrored, turn in the reversed count.
@@ -694,7 +675,7 @@ static void narrow_reorder(ComplexSample* data, int stage_count)
 }
 
 #ifdef RADIX2_AVX_BUTTERFLIES
-// The same exchanges, four at a time.  With H = 2^(h-1), b even and a < H,
+// The same exchanges, a block of four entries at a time.  With H = 2^(h-1), b even and a < H,
 // the entries (a, b), (a, b+1), (a+H, b) and (a+H, b+1) (a row above the
 // middle bit, b the column within it) form a block: two 256-bit loads, one
 // from row a and one from row a+H.  Their places reversed are (rev(b),
@@ -740,17 +721,6 @@ __attribute__((target("avx"), noinline)) static void wide_reorder(ComplexSample*
 }
 #endif
 
-static void reorder(ComplexSample* data, int stage_count)
-{
-#ifdef RADIX2_AVX_BUTTERFLIES
-    if (wide_vectors_used(1 << stage_count)) {
-        wide_reorder(data, stage_count);
-        return;
-    }
-#endif
-    narrow_reorder(data, stage_count);
-}
-
 Radix2Result radix2_fft(ComplexSample* data, int stage_count)
 {
     if (stage_count < 0 || stage_count > RADIX2_MAX_STAGE_COUNT)
@@ -766,8 +736,16 @@ Radix2Result radix2_fft(ComplexSample* data, int stage_count)
     if (stage_count == 0)
         return RADIX2_DONE;
     int point_count = 1 << stage_count;
-    butterfly_stages(data, point_count);
-    reorder(data, stage_count);
+#ifdef RADIX2_AVX_BUTTERFLIES
+    // The 256-bit butterflies and reordering, from 4 points on.
+    if (wide_vectors_enabled && cpu_features().avx && point_count >= 4) {
+        wide_butterfly_stages(data, point_count);
+        wide_reorder(data, stage_count);
+        return RADIX2_DONE;
+    }
+#endif
+    narrow_butterfly_stages(data, point_count);
+    narrow_reorder(data, stage_count);
     return RADIX2_DONE;
 }
 
