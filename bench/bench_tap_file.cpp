@@ -8,10 +8,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "coef_file.h"
+#include "paired.h"
 #include "tap_file.h"
 
 namespace {
@@ -105,5 +108,46 @@ void BM_tap_file_both_passes(benchmark::State& state)
     state.counters["ns_per_tap"] = rounds[rounds.size() / 2] * 1e9 / 5000;
 }
 BENCHMARK(BM_tap_file_both_passes);
+
+// ratio: both passes over glibc's strtod converting each of the same lines
+// once, from memory, side by side: the time a tap moves with the machine's
+// load, and strtod's with it.
+void BM_tap_file_both_passes_vs_strtod(benchmark::State& state)
+{
+    std::string text;
+    std::FILE* file = std::fopen(tap_file_path(), "rb");
+    for (int c; file != nullptr && (c = std::fgetc(file)) != EOF;)
+        text.push_back(static_cast<char>(c));
+    if (file == nullptr || text.empty())
+        std::abort();
+    std::fclose(file);
+    CoefReader* reader = nullptr;
+    coef_open(tap_file_path(), &reader);
+    std::vector<ComplexSample> data(5000);
+    TapCount count;
+    double sink = 0;
+    paired_ratio(
+        state, 5000,
+        [&] {
+            const char* line = text.c_str();
+            for (int i = 0; i < 5000 && line != nullptr; ++i) {
+                char* end;
+                sink += std::strtod(line, &end);
+                line = std::strchr(end, '\n');
+                if (line != nullptr)
+                    ++line;
+            }
+        },
+        [&] {
+            coef_rewind(reader);
+            tap_file_count(reader, &count);
+            coef_rewind(reader);
+            benchmark::DoNotOptimize(tap_file_load(reader, data.data(), count.tap_count));
+            benchmark::ClobberMemory();
+        });
+    coef_close_reader(reader);
+    benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_tap_file_both_passes_vs_strtod)->Iterations(400);
 
 }  // namespace

@@ -106,6 +106,17 @@ void BM_trig_cos_sin_vs_cos_and_sin_w_array(benchmark::State& state)
 }
 BENCHMARK(BM_trig_cos_sin_vs_cos_and_sin_w_array)->Iterations(1000);
 
+// The loops' way: the angles in runs of 128, the cosines and sines of each
+// run two at a time.
+void cos_sin_in_runs(const std::vector<double>& angles, std::vector<double>* cosines, std::vector<double>* sines)
+{
+    constexpr size_t RUN = 128;
+    for (size_t first = 0; first < angles.size(); first += RUN) {
+        size_t count = std::min(RUN, angles.size() - first);
+        trig_cos_sin_many(&angles[first], static_cast<int>(count), &(*cosines)[first], &(*sines)[first]);
+    }
+}
+
 // ratio: the cosines and sines two at a time, in runs of 128 as the table
 // and W-array loops take them, over one at a time; b_ns is a pair's time
 // in those loops.
@@ -121,11 +132,30 @@ void many_vs_one(benchmark::State& state, const std::vector<double>& angles)
             sink += cosines[angles.size() / 2];
         },
         [&] {
-            constexpr size_t RUN = 128;
-            for (size_t first = 0; first < angles.size(); first += RUN) {
-                size_t count = std::min(RUN, angles.size() - first);
-                trig_cos_sin_many(&angles[first], static_cast<int>(count), &cosines[first], &sines[first]);
+            cos_sin_in_runs(angles, &cosines, &sines);
+            sink += cosines[angles.size() / 2];
+        });
+    benchmark::DoNotOptimize(sink);
+}
+
+// ratio: the same loops over glibc's cos and sin called apart, side by
+// side: the pair's time in nanoseconds moves with the machine's load for
+// minutes at a time, and glibc's with it.
+void many_vs_cos_then_sin(benchmark::State& state, const std::vector<double>& angles)
+{
+    std::vector<double> cosines(angles.size()), sines(angles.size());
+    double sink = 0;
+    paired_ratio(
+        state, static_cast<long>(angles.size()),
+        [&] {
+            for (size_t i = 0; i < angles.size(); ++i) {
+                cosines[i] = libm_cos(angles[i]);
+                sines[i] = libm_sin(angles[i]);
             }
+            sink += cosines[angles.size() / 2];
+        },
+        [&] {
+            cos_sin_in_runs(angles, &cosines, &sines);
             sink += cosines[angles.size() / 2];
         });
     benchmark::DoNotOptimize(sink);
@@ -142,5 +172,17 @@ void BM_trig_many_vs_one_at_a_time_w_array(benchmark::State& state)
     many_vs_one(state, w_array_angles());
 }
 BENCHMARK(BM_trig_many_vs_one_at_a_time_w_array)->Iterations(1000);
+
+void BM_trig_many_vs_cos_and_sin_uniform(benchmark::State& state)
+{
+    many_vs_cos_then_sin(state, uniform_angles());
+}
+BENCHMARK(BM_trig_many_vs_cos_and_sin_uniform)->Iterations(2000);
+
+void BM_trig_many_vs_cos_and_sin_w_array(benchmark::State& state)
+{
+    many_vs_cos_then_sin(state, w_array_angles());
+}
+BENCHMARK(BM_trig_many_vs_cos_and_sin_w_array)->Iterations(1000);
 
 }  // namespace

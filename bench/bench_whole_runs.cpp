@@ -215,9 +215,13 @@ const Run TRIGLIST_LIGHT = {"triglist", nullptr, 1024};
 BENCHMARK_CAPTURE(whole_run_vs_floor, xfercoef_5000_taps_at_16384, XFERCOEF_HEAVY)
     ->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_run_vs_floor, triglist_16384, TRIGLIST_HEAVY)->Iterations(300)->Unit(benchmark::kMillisecond);
+// The light runs take 2000 rounds, some 4 seconds: on this shared machine a
+// stretch of half a second can slow the program's own computing (not the
+// floor's, nearly all in the kernel) by a third, and 400 rounds let one
+// such stretch move the median by 0.1.
 BENCHMARK_CAPTURE(whole_run_vs_floor, xfercoef_63_taps_at_1024, XFERCOEF_LIGHT)
-    ->Iterations(400)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(whole_run_vs_floor, triglist_1024, TRIGLIST_LIGHT)->Iterations(400)->Unit(benchmark::kMillisecond);
+    ->Iterations(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(whole_run_vs_floor, triglist_1024, TRIGLIST_LIGHT)->Iterations(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(static_vs_dynamic, xfercoef_5000_taps_at_16384, XFERCOEF_HEAVY)
     ->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(static_vs_dynamic, triglist_1024, TRIGLIST_LIGHT)->Iterations(300)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,10 @@
 beside the figure measured for it: the paired benchmarks' counter "ratio"
 (the median of their rounds' ratios), the time of a pair of cosine and sine
 in the table loops and of the tap file's passes per tap (medians of their
-rounds too) and the programs' peak resident memory.  A figure without a goal is shown for what it tells."""
+rounds too) and the programs' peak resident memory.  The two goals that are
+absolute times are shown side by side with glibc too, since the machine's
+load moves absolute times for minutes at a time.  A figure without a goal
+is shown for what it tells."""
 import json
 import sys
 
@@ -48,10 +51,16 @@ def main():
 
     passes = by_name.get('BM_tap_file_both_passes')
     row('both tap-file passes, ns a tap', None if passes is None else passes['ns_per_tap'], 60.0, '%.1f')
+    row('  over glibc strtod once a line, from memory, side by side',
+        counter('BM_tap_file_both_passes_vs_strtod', 'ratio'), None)
 
     for angles, text in (('uniform', 'angles in [0, 3pi/2)'), ('w_array', 'the W array\'s angles at 16384')):
         row('a cosine and sine pair in the loops, ns, ' + text,
             counter('BM_trig_many_vs_one_at_a_time_' + angles, 'b_ns'), 10.0, '%.2f')
+        # The goal's 10 ns were set against glibc's 18 for its cos and sin
+        # called apart: side by side, the same goal is that share of them.
+        row('  the same loops over glibc cos, then sin, side by side (10 of its 18 ns)',
+            counter('BM_trig_many_vs_cos_and_sin_' + angles, 'ratio'), 10 / 18.0)
         row('  two at a time over one at a time', counter('BM_trig_many_vs_one_at_a_time_' + angles, 'ratio'), None)
         row('  one at a time over glibc sincos', counter('BM_trig_cos_sin_vs_sincos_' + angles, 'ratio'), None)
         row('  one at a time over glibc cos, then sin', counter('BM_trig_cos_sin_vs_cos_and_sin_' + angles, 'ratio'),
