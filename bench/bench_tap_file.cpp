@@ -85,7 +85,8 @@ BENCHMARK(BM_tap_file_loading_pass);
 
 // Both passes as xfercoef makes them, per tap: the figure with a goal, the
 // median of the rounds (ns_per_tap), which a moment of a busy machine
-// moves less than the mean.
+// moves less than the mean; the rounds span some 3 seconds, more than the
+// slow stretches of a second or less that this shared machine has often.
 void BM_tap_file_both_passes(benchmark::State& state)
 {
     CoefReader* reader = nullptr;
@@ -107,7 +108,7 @@ void BM_tap_file_both_passes(benchmark::State& state)
     std::nth_element(rounds.begin(), rounds.begin() + static_cast<long>(rounds.size() / 2), rounds.end());
     state.counters["ns_per_tap"] = rounds[rounds.size() / 2] * 1e9 / 5000;
 }
-BENCHMARK(BM_tap_file_both_passes);
+BENCHMARK(BM_tap_file_both_passes)->Iterations(10000);
 
 // ratio: both passes over glibc's strtod converting each of the same lines
 // once, from memory, side by side: the time a tap moves with the machine's

@@ -119,7 +119,8 @@ void cos_sin_in_runs(const std::vector<double>& angles, std::vector<double>* cos
 
 // ratio: the cosines and sines two at a time, in runs of 128 as the table
 // and W-array loops take them, over one at a time; b_ns is a pair's time
-// in those loops.
+// in those loops.  Its rounds span about a second, more than the slow
+// stretches of a second or less that this shared machine has often.
 void many_vs_one(benchmark::State& state, const std::vector<double>& angles)
 {
     std::vector<double> cosines(angles.size()), sines(angles.size());
@@ -165,13 +166,13 @@ void BM_trig_many_vs_one_at_a_time_uniform(benchmark::State& state)
 {
     many_vs_one(state, uniform_angles());
 }
-BENCHMARK(BM_trig_many_vs_one_at_a_time_uniform)->Iterations(2000);
+BENCHMARK(BM_trig_many_vs_one_at_a_time_uniform)->Iterations(10000);
 
 void BM_trig_many_vs_one_at_a_time_w_array(benchmark::State& state)
 {
     many_vs_one(state, w_array_angles());
 }
-BENCHMARK(BM_trig_many_vs_one_at_a_time_w_array)->Iterations(1000);
+BENCHMARK(BM_trig_many_vs_one_at_a_time_w_array)->Iterations(5000);
 
 void BM_trig_many_vs_cos_and_sin_uniform(benchmark::State& state)
 {
