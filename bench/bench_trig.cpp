@@ -141,7 +141,8 @@ void many_vs_one(benchmark::State& state, const std::vector<double>& angles)
 
 // ratio: the same loops over glibc's cos and sin called apart, side by
 // side: the pair's time in nanoseconds moves with the machine's load for
-// minutes at a time, and glibc's with it.
+// minutes at a time, and glibc's with it.  Its rounds span about a second
+// too.
 void many_vs_cos_then_sin(benchmark::State& state, const std::vector<double>& angles)
 {
     std::vector<double> cosines(angles.size()), sines(angles.size());
@@ -178,12 +179,12 @@ void BM_trig_many_vs_cos_and_sin_uniform(benchmark::State& state)
 {
     many_vs_cos_then_sin(state, uniform_angles());
 }
-BENCHMARK(BM_trig_many_vs_cos_and_sin_uniform)->Iterations(2000);
+BENCHMARK(BM_trig_many_vs_cos_and_sin_uniform)->Iterations(10000);
 
 void BM_trig_many_vs_cos_and_sin_w_array(benchmark::State& state)
 {
     many_vs_cos_then_sin(state, w_array_angles());
 }
-BENCHMARK(BM_trig_many_vs_cos_and_sin_w_array)->Iterations(1000);
+BENCHMARK(BM_trig_many_vs_cos_and_sin_w_array)->Iterations(5000);
 
 }  // namespace
