@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -83,37 +81,13 @@ void BM_tap_file_loading_pass(benchmark::State& state)
 }
 BENCHMARK(BM_tap_file_loading_pass);
 
-// Both passes as xfercoef makes them, per tap: the figure with a goal, the
-// median of the rounds (ns_per_tap), which a moment of a busy machine
-// moves less than the mean; the rounds span some 3 seconds, more than the
-// slow stretches of a second or less that this shared machine has often.
+// Both passes as xfercoef makes them, paired round by round with glibc's
+// strtod converting each of the same lines once, from memory.  b_ns, the
+// median of the passes' rounds per tap, is the figure with a goal; ratio
+// shows it side by side, since the time a tap moves with the machine's load
+// and strtod's with it.  The rounds span some 3 seconds, more than the slow
+// stretches of a second or less that this shared machine has often.
 void BM_tap_file_both_passes(benchmark::State& state)
-{
-    CoefReader* reader = nullptr;
-    coef_open(tap_file_path(), &reader);
-    std::vector<ComplexSample> data(5000);
-    TapCount count;
-    std::vector<double> rounds;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        coef_rewind(reader);
-        tap_file_count(reader, &count);
-        coef_rewind(reader);
-        benchmark::DoNotOptimize(tap_file_load(reader, data.data(), count.tap_count));
-        benchmark::ClobberMemory();
-        rounds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    coef_close_reader(reader);
-    state.SetItemsProcessed(state.iterations() * 5000);
-    std::nth_element(rounds.begin(), rounds.begin() + static_cast<long>(rounds.size() / 2), rounds.end());
-    state.counters["ns_per_tap"] = rounds[rounds.size() / 2] * 1e9 / 5000;
-}
-BENCHMARK(BM_tap_file_both_passes)->Iterations(10000);
-
-// ratio: both passes over glibc's strtod converting each of the same lines
-// once, from memory, side by side: the time a tap moves with the machine's
-// load, and strtod's with it.
-void BM_tap_file_both_passes_vs_strtod(benchmark::State& state)
 {
     std::string text;
     std::FILE* file = std::fopen(tap_file_path(), "rb");
@@ -149,6 +123,6 @@ void BM_tap_file_both_passes_vs_strtod(benchmark::State& state)
     coef_close_reader(reader);
     benchmark::DoNotOptimize(sink);
 }
-BENCHMARK(BM_tap_file_both_passes_vs_strtod)->Iterations(400);
+BENCHMARK(BM_tap_file_both_passes)->Iterations(3000);
 
 }  // namespace

@@ -106,22 +106,13 @@ void BM_trig_cos_sin_vs_cos_and_sin_w_array(benchmark::State& state)
 }
 BENCHMARK(BM_trig_cos_sin_vs_cos_and_sin_w_array)->Iterations(1000);
 
-// The loops' way: the angles in runs of 128, the cosines and sines of each
-// run two at a time.
-void cos_sin_in_runs(const std::vector<double>& angles, std::vector<double>* cosines, std::vector<double>* sines)
-{
-    constexpr size_t RUN = 128;
-    for (size_t first = 0; first < angles.size(); first += RUN) {
-        size_t count = std::min(RUN, angles.size() - first);
-        trig_cos_sin_many(&angles[first], static_cast<int>(count), &(*cosines)[first], &(*sines)[first]);
-    }
-}
-
 // ratio: the cosines and sines two at a time, in runs of 128 as the table
-// and W-array loops take them, over one at a time; b_ns is a pair's time
-// in those loops.  Its rounds span about a second, more than the slow
-// stretches of a second or less that this shared machine has often.
-void many_vs_one(benchmark::State& state, const std::vector<double>& angles)
+// and W-array loops take them, over the same arrays filled one angle at a
+// time by pair(angle, &cosine, &sine); b_ns is a pair's time in those loops.
+// Its rounds span about a second, more than the slow stretches of a second
+// or less that this shared machine has often.
+template <typename Pair>
+void loops_vs(benchmark::State& state, const std::vector<double>& angles, Pair pair)
 {
     std::vector<double> cosines(angles.size()), sines(angles.size());
     double sink = 0;
@@ -129,38 +120,35 @@ void many_vs_one(benchmark::State& state, const std::vector<double>& angles)
         state, static_cast<long>(angles.size()),
         [&] {
             for (size_t i = 0; i < angles.size(); ++i)
-                trig_cos_sin(angles[i], &cosines[i], &sines[i]);
+                pair(angles[i], &cosines[i], &sines[i]);
             sink += cosines[angles.size() / 2];
         },
         [&] {
-            cos_sin_in_runs(angles, &cosines, &sines);
+            constexpr size_t RUN = 128;
+            for (size_t first = 0; first < angles.size(); first += RUN) {
+                size_t count = std::min(RUN, angles.size() - first);
+                trig_cos_sin_many(&angles[first], static_cast<int>(count), &cosines[first], &sines[first]);
+            }
             sink += cosines[angles.size() / 2];
         });
     benchmark::DoNotOptimize(sink);
 }
 
-// ratio: the same loops over glibc's cos and sin called apart, side by
-// side: the pair's time in nanoseconds moves with the machine's load for
-// minutes at a time, and glibc's with it.  Its rounds span about a second
-// too.
+// Over trig_cos_sin one at a time.
+void many_vs_one(benchmark::State& state, const std::vector<double>& angles)
+{
+    loops_vs(state, angles, [](double a, double* cosine, double* sine) { trig_cos_sin(a, cosine, sine); });
+}
+
+// Over glibc's cos and sin called apart, side by side: the pair's time in
+// nanoseconds moves with the machine's load for minutes at a time, and
+// glibc's with it.
 void many_vs_cos_then_sin(benchmark::State& state, const std::vector<double>& angles)
 {
-    std::vector<double> cosines(angles.size()), sines(angles.size());
-    double sink = 0;
-    paired_ratio(
-        state, static_cast<long>(angles.size()),
-        [&] {
-            for (size_t i = 0; i < angles.size(); ++i) {
-                cosines[i] = libm_cos(angles[i]);
-                sines[i] = libm_sin(angles[i]);
-            }
-            sink += cosines[angles.size() / 2];
-        },
-        [&] {
-            cos_sin_in_runs(angles, &cosines, &sines);
-            sink += cosines[angles.size() / 2];
-        });
-    benchmark::DoNotOptimize(sink);
+    loops_vs(state, angles, [](double a, double* cosine, double* sine) {
+        *cosine = libm_cos(a);
+        *sine = libm_sin(a);
+    });
 }
 
 void BM_trig_many_vs_one_at_a_time_uniform(benchmark::State& state)

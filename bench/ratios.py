@@ -49,10 +49,9 @@ def main():
     row('portable line renderer, time over the fastest one\'s', counter('BM_line_renderer_portable_vs_best', 'ratio'),
         2.0)
 
-    passes = by_name.get('BM_tap_file_both_passes')
-    row('both tap-file passes, ns a tap', None if passes is None else passes['ns_per_tap'], 60.0, '%.1f')
-    row('  over glibc strtod once a line, from memory, side by side',
-        counter('BM_tap_file_both_passes_vs_strtod', 'ratio'), None)
+    row('both tap-file passes, ns a tap', counter('BM_tap_file_both_passes', 'b_ns'), 60.0, '%.1f')
+    row('  over glibc strtod once a line, from memory, side by side', counter('BM_tap_file_both_passes', 'ratio'),
+        None)
 
     for angles, text in (('uniform', 'angles in [0, 3pi/2)'), ('w_array', 'the W array\'s angles at 16384')):
         row('a cosine and sine pair in the loops, ns, ' + text,

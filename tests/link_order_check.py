@@ -8,14 +8,26 @@ the project's libraries or programs matches an input section in the link
 map of at least one program (MAP, written by the link).  A library, a
 source file or a function renamed since the list was written would leave
 its pattern matching nothing, the code it meant back in its old place, and
-nothing else would tell.  The C and C++ libraries' patterns are not checked:
-they follow the system's libraries, and a pattern that matches nothing
-there costs nothing.  Rewrite the list with tools/make_link_order.py."""
+nothing else would tell.  The system's patterns (its C and C++ libraries and
+start files, the ones that the maps name by an absolute path) are not
+checked: they follow the system, and a pattern that matches nothing there
+costs nothing.  Rewrite the list with tools/make_link_order.py."""
+import os
 import re
 import sys
 
-OWN = re.compile(r'^\*(lib(console|tap_file|coef_file|radix2_fft|trig|cpu_features|twiddle_tables)\.a:|'
-                 r'(xfercoef|triglist)\.cpp\.o\()')
+# An input named by an absolute path: the system's.
+SYSTEM_INPUT = re.compile(r'(?:^|\s)(/\S+?\.(?:a|o))(?=\(|\s|$)')
+# A pattern of the list, one a line.
+PATTERN = re.compile(r'^\*\S+\(\S+\)$')
+# The file a pattern names: *archive:member(section) or *object(section).
+PATTERN_FILE = re.compile(r'^\*([^:(]+)')
+
+
+def system_inputs(map_path):
+    """The base names of the inputs that the map names by an absolute path."""
+    with open(map_path) as f:
+        return {os.path.basename(m.group(1)) for m in SYSTEM_INPUT.finditer(f.read())}
 
 
 def matched_patterns(map_path):
@@ -42,8 +54,11 @@ def matched_patterns(map_path):
 
 
 def main():
-    patterns = [line.strip() for line in open(sys.argv[1]) if line.strip().startswith('*')]
-    own = [p for p in patterns if OWN.match(p)]
+    patterns = [line.strip() for line in open(sys.argv[1]) if PATTERN.match(line.strip())]
+    system = set()
+    for map_path in sys.argv[2:]:
+        system |= system_inputs(map_path)
+    own = [p for p in patterns if PATTERN_FILE.match(p).group(1) not in system]
     if not own:
         print('%s names none of the project\'s own code' % sys.argv[1])
         return 1
