@@ -14,15 +14,15 @@ it fills a few stretches.  Whatever the list leaves out, or names and the
 libraries no longer have, is placed as before: the order changes the time,
 never the bytes.
 
-How: the programs are linked with a map file (every input section with its
-address), run under valgrind's lackey, which traces the address of every
-instruction executed, on the light runs of the benchmarks; each input
-section in which an instruction ran is listed, in the order first run, as a
-pattern that GNU ld matches against the same library member and section.
+How: the build links the programs with a map (every input section with
+its address); they run under valgrind's lackey, which traces the address
+of every instruction executed, on the light runs of the benchmarks; each
+input section in which an instruction ran is listed, in the order first
+run, as a pattern that GNU ld matches against the same library member and
+section.
 
-Run it from the project's root, with valgrind installed and a build in
-build/ (the programs' object files and libraries), and review the
-difference:
+Run it from the project's root, with valgrind installed and the programs
+built, statically linked, in build/, and review the difference:
     python3 tools/make_link_order.py build > cmake/link_order.ld
 """
 import bisect
@@ -72,14 +72,6 @@ def pattern(name, path):
     return '*%s(%s)' % (os.path.basename(path), name)
 
 
-def link_with_map(build, program, output, map_path):
-    """Links the program again as the build does, with a map."""
-    link = open(os.path.join(build, 'CMakeFiles', program + '.dir', 'link.txt')).read().split()
-    at = link.index('-o')
-    link[at + 1] = output
-    subprocess.run(link + ['-Wl,-Map=' + map_path], cwd=build, check=True)
-
-
 def executed(program, answers, scratch):
     """Link-time addresses of the instructions run, in the order first run."""
     entry = int(subprocess.run(['readelf', '-h', program], capture_output=True, text=True,
@@ -114,12 +106,9 @@ def main():
             answers = os.path.join(scratch, program + '.in')
             with open(answers, 'w') as f:
                 f.write(answer)
-            linked = os.path.join(scratch, program)
-            map_path = linked + '.map'
-            link_with_map(build, program, linked, map_path)
-            sections = input_sections(map_path)
+            sections = input_sections(os.path.join(build, program + '.map'))
             starts = [s[0] for s in sections]
-            for address in executed(linked, answers, scratch):
+            for address in executed(os.path.join(build, 'bin', program), answers, scratch):
                 i = bisect.bisect_right(starts, address) - 1
                 if i >= 0 and address < sections[i][1]:
                     p = pattern(sections[i][2], sections[i][3])
