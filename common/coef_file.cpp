@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Coefficient files on the operating system's descriptors: the writer with
-// its own output block, the reader with its input block, and what makes two
-// names one file.
+// Coefficient files on the operating system's descriptors: what makes two
+// names one file, and the reader with its input block (the writer and the
+// run's outputs are in coef_writer.cpp).
 
 #include <bit>
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "coef_file.h"
+#include "coef_file_internal.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -39,26 +40,9 @@ static int os_open_for_reading(const char* name)
     return _open(name, _O_RDONLY | _O_BINARY);
 }
 
-// Opens for writing without emptying, creating the file when it does not
-// exist: nothing is emptied before the file has been identified.
-static int os_open_for_writing(const char* name)
-{
-    return _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-
-static bool os_empty(int fd)
-{
-    return _chsize_s(fd, 0) == 0;
-}
-
 static long long os_read(int fd, void* buffer, size_t size)
 {
     return _read(fd, buffer, static_cast<unsigned>(size));
-}
-
-static long long os_write(int fd, const void* bytes, size_t size)
-{
-    return _write(fd, bytes, static_cast<unsigned>(size));
 }
 
 static bool os_rewind(int fd)
@@ -66,7 +50,7 @@ static bool os_rewind(int fd)
     return _lseeki64(fd, 0, SEEK_SET) == 0;
 }
 
-static bool os_close(int fd)
+bool coef_close_descriptor(int fd)
 {
     return _close(fd) == 0;
 }
@@ -95,7 +79,7 @@ static CoefFileId file_id_of_handle(HANDLE handle)
                       type == FILE_TYPE_DISK ? COEF_FILE_REGULAR : COEF_FILE_OTHER};
 }
 
-static CoefFileId os_file_id(int fd)
+CoefFileId coef_descriptor_file(int fd)
 {
     return file_id_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
 }
@@ -124,26 +108,6 @@ static int os_open_for_reading(const char* name)
     return fd;
 }
 
-// Opens for writing without emptying, creating the file when it does not
-// exist: nothing is emptied before the file has been identified.
-static int os_open_for_writing(const char* name)
-{
-    int fd;
-    do
-        fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-static bool os_empty(int fd)
-{
-    int result;
-    do
-        result = ftruncate(fd, 0);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-
 static long long os_read(int fd, void* buffer, size_t size)
 {
     ssize_t n;
@@ -153,21 +117,12 @@ static long long os_read(int fd, void* buffer, size_t size)
     return n;
 }
 
-static long long os_write(int fd, const void* bytes, size_t size)
-{
-    ssize_t n;
-    do
-        n = write(fd, bytes, size);
-    while (n < 0 && errno == EINTR);
-    return n;
-}
-
 static bool os_rewind(int fd)
 {
     return lseek(fd, 0, SEEK_SET) == 0;
 }
 
-static bool os_close(int fd)
+bool coef_close_descriptor(int fd)
 {
     return close(fd) == 0 || errno == EINTR;
 }
@@ -184,7 +139,7 @@ static CoefFileId file_id_of_mode(std::uint64_t device, std::uint64_t inode, uns
 // again.  It comes from statx, which the C library's streams do not call,
 // so that a test can make exactly these calls fail; fstat stands in where
 // the kernel or a sandbox's filter refuses statx as such.
-static CoefFileId os_file_id(int fd)
+CoefFileId coef_descriptor_file(int fd)
 {
     struct statx info;
     int result;
@@ -207,22 +162,10 @@ static CoefFileId os_file_id(int fd)
 
 CoefFileId coef_standard_stream_file(int descriptor)
 {
-    return os_file_id(descriptor);
+    return coef_descriptor_file(descriptor);
 }
 
 #endif
-
-static bool write_all(int fd, const char* bytes, size_t size)
-{
-    while (size > 0) {
-        long long n = os_write(fd, bytes, size);
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 static bool identified(const CoefFileId& file)
 {
@@ -235,10 +178,7 @@ bool coef_same_file(const CoefFileId& a, const CoefFileId& b)
     return identified(a) && identified(b) && same_volume && a.index == b.index && a.index_high == b.index_high;
 }
 
-// Whether an output may be written: COEF_OPENED, COEF_OPEN_PROTECTED for
-// the first kept file that it is, or COEF_OPEN_FAILED when that cannot be
-// decided.
-static CoefOpenResult keep_apart(const CoefFileId& output, const CoefFileId* keep, int keep_count, int* kept)
+CoefOpenResult coef_keep_apart(const CoefFileId& output, const CoefFileId* keep, int keep_count, int* kept)
 {
     if (output.kind == COEF_FILE_EXEMPT)
         return COEF_OPENED;
@@ -254,142 +194,6 @@ static CoefOpenResult keep_apart(const CoefFileId& output, const CoefFileId* kee
         }
     }
     return COEF_OPENED;
-}
-
-// ---------------------------------------------------------------------------
-// Writing
-
-// A file of 16384 lines (393216 bytes) goes out in six writes.
-static constexpr size_t WRITE_BLOCK_SIZE = 1 << 16;
-
-struct CoefWriter {
-    int fd;
-    bool failed;  // a write was refused: nothing more is written
-    size_t used;  // bytes of block waiting to be written
-    CoefFileId file;
-    CoefWriter* next_open;
-    char block[WRITE_BLOCK_SIZE];
-};
-
-// Every writer not yet closed, so that the end of the program can write
-// them out: std::exit runs no destructors, but it runs atexit handlers.
-static CoefWriter* open_writers = nullptr;
-static bool close_at_exit_registered = false;
-
-static void close_open_writers()
-{
-    while (open_writers != nullptr)
-        coef_close_writer(open_writers);
-}
-
-static void write_block(CoefWriter* writer)
-{
-    if (!writer->failed && writer->used > 0)
-        writer->failed = !write_all(writer->fd, writer->block, writer->used);
-    writer->used = 0;
-}
-
-CoefOpenResult coef_create(const char* name, const CoefFileId* keep, int keep_count, CoefWriter** writer,
-                           int* kept)
-{
-    if (!close_at_exit_registered) {
-        if (std::atexit(close_open_writers) != 0)
-            return COEF_OPEN_OUT_OF_MEMORY;
-        close_at_exit_registered = true;
-    }
-    // The memory first, so that a file is never touched for a writer that
-    // cannot exist.
-    CoefWriter* created = static_cast<CoefWriter*>(std::malloc(sizeof(CoefWriter)));
-    if (created == nullptr)
-        return COEF_OPEN_OUT_OF_MEMORY;
-    int fd = os_open_for_writing(name);
-    if (fd < 0) {
-        int error = errno;
-        std::free(created);
-        return error == ENOMEM ? COEF_OPEN_OUT_OF_MEMORY : COEF_OPEN_FAILED;
-    }
-    CoefFileId file = os_file_id(fd);
-    CoefOpenResult result = keep_apart(file, keep, keep_count, kept);
-    // Only a file on a disk has a length to cut; a FIFO or a device has none.
-    if (result == COEF_OPENED && file.kind == COEF_FILE_REGULAR && !os_empty(fd))
-        result = COEF_OPEN_FAILED;
-    if (result != COEF_OPENED) {
-        os_close(fd);
-        std::free(created);
-        return result;
-    }
-    created->fd = fd;
-    created->failed = false;
-    created->used = 0;
-    created->file = file;
-    created->next_open = open_writers;
-    open_writers = created;
-    *writer = created;
-    return COEF_OPENED;
-}
-
-bool coef_write_value(CoefWriter* writer, double value)
-{
-    size_t room = WRITE_BLOCK_SIZE - writer->used;
-    if (room >= COEF_LINE_BYTES) {
-        coef_render_line(value, writer->block + writer->used);
-        writer->used += COEF_LINE_BYTES;
-        if (writer->used == WRITE_BLOCK_SIZE)
-            write_block(writer);
-    } else {
-        // The line straddles two blocks, so that every block goes out full.
-        char line[COEF_LINE_BYTES];
-        coef_render_line(value, line);
-        std::memcpy(writer->block + writer->used, line, room);
-        writer->used = WRITE_BLOCK_SIZE;
-        write_block(writer);
-        std::memcpy(writer->block, line + room, COEF_LINE_BYTES - room);
-        writer->used = COEF_LINE_BYTES - room;
-    }
-    return !writer->failed;
-}
-
-bool coef_write_values(CoefWriter* writer, const double* values, std::size_t count, std::size_t stride)
-{
-    while (count > 0) {
-        std::size_t room = WRITE_BLOCK_SIZE - writer->used;
-        std::size_t whole = room / COEF_LINE_BYTES;
-        if (whole == 0) {
-            // The line that straddles two blocks, so that every block goes out full.
-            coef_write_value(writer, *values);
-            values += stride;
-            --count;
-            continue;
-        }
-        std::size_t lines = whole < count ? whole : count;
-        coef_render_lines(values, lines, stride, writer->block + writer->used);
-        writer->used += lines * COEF_LINE_BYTES;
-        if (writer->used == WRITE_BLOCK_SIZE)
-            write_block(writer);
-        values += lines * stride;
-        count -= lines;
-    }
-    return !writer->failed;
-}
-
-bool coef_close_writer(CoefWriter* writer)
-{
-    write_block(writer);
-    bool closed = os_close(writer->fd);
-    for (CoefWriter** link = &open_writers; *link != nullptr; link = &(*link)->next_open) {
-        if (*link == writer) {
-            *link = writer->next_open;
-            break;
-        }
-    }
-    bool written = !writer->failed && closed;
-    std::free(writer);
-    return written;
-}
-
-CoefFileId coef_writer_file(const CoefWriter* writer)
-{
-    return writer->file;
 }
 
 // ---------------------------------------------------------------------------
@@ -453,10 +257,10 @@ CoefOpenResult coef_open(const char* name, CoefReader** reader)
         return error == ENOMEM ? COEF_OPEN_OUT_OF_MEMORY : COEF_OPEN_FAILED;
     }
     opened->fd = fd;
-    opened->file = os_file_id(fd);
+    opened->file = coef_descriptor_file(fd);
     if (opened->file.kind == COEF_FILE_UNIDENTIFIED) {
         // An unknown tap file could not be kept from the outputs.
-        os_close(fd);
+        coef_close_descriptor(fd);
         std::free(opened);
         return COEF_OPEN_FAILED;
     }
@@ -579,6 +383,6 @@ void coef_rewind(CoefReader* reader)
 
 void coef_close_reader(CoefReader* reader)
 {
-    os_close(reader->fd);
+    coef_close_descriptor(reader->fd);
     std::free(reader);
 }

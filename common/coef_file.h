@@ -11,9 +11,34 @@
 // The module only reports; it never prints and never ends the program.
 // Handles are opaque and owned by the caller from the call that returns
 // them until it closes them.  A writer holds its lines in a 64 KiB block of
-// its own and writes each full block with one system call; every writer
-// still open when the program ends, through std::exit too, is written out
-// and closed by a handler that the first coef_create registers.
+// its own and writes each full block with one system call.
+//
+// All or nothing: a run's outputs are written aside and put in place
+// together, or not at all.  Each output that is a regular file, or that
+// does not exist yet, is written to a new file beside the file it will
+// replace (".coeftools-" and six random characters, created exclusively,
+// with the permission bits, owner and group of the file it replaces);
+// coef_commit_outputs renames each over its name, in the order they were
+// created.  Until then every output is byte for byte what it was.  Every
+// other end of the program (std::exit through any fatal message, and the
+// signals SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE, or Ctrl-C, Ctrl-Break
+// and closing the console on Windows) removes the files written aside and
+// the names that the run created, and nothing is written out; a signal then
+// ends the program as it would have (one ignored at the start stays
+// ignored).  The first coef_create installs what does this.
+//
+// Written in place, as a plain file: what is not a regular file (a
+// terminal, /dev/null, NUL, a FIFO, a device), and a regular file that
+// could not be replaced without changing what it is: one with more than one
+// hard link, one whose owner or group the run cannot give to a new file,
+// one in a folder where no file can be created, one whose real path cannot
+// be found.  A regular file written in place is emptied only when its
+// writer first writes out (or closes), so that a caller that checks every
+// name before it writes empties nothing before every check has passed.
+// Such a file, alone, can be left partly written by a run that fails.  A
+// symbolic link stays a link: the file it leads to is replaced.  After
+// SIGKILL a file written aside may remain, and an output that did not exist
+// may remain as an empty file.
 #pragma once
 
 #include <cstddef>
@@ -70,20 +95,25 @@ enum CoefOpenResult {
     COEF_OPEN_PROTECTED,      // coef_create only: the name leads to a kept file
 };
 
-// Creates the named file for writing, emptying an existing one, unless it
-// is one of keep[0 .. keep_count-1].  The file is opened without emptying
-// it (and created when it does not exist), its identity is taken from the
-// open file and compared with each kept file in order; only then is it
-// emptied.  So nothing is emptied but a file that was told apart from
-// every kept one:
+// Opens the named file for writing, unless it is one of keep[0 ..
+// keep_count-1].  The file is opened without emptying it (and created when
+// it does not exist), its identity is taken from the opened file and
+// compared with each kept file in order; only then is the file to be
+// written aside made.  So nothing is touched but a file that was told apart
+// from every kept one:
 //   COEF_OPEN_PROTECTED  it is keep[*kept]; the file is as it was;
 //   COEF_OPEN_FAILED     it cannot be opened for writing, its identity
 //                        cannot be taken, a kept file's identity is unknown,
-//                        or emptying it failed; the file is as it was (one
-//                        that this call created stays, empty).
+//                        or no file can be written aside for it; the file is
+//                        as it was (one that this call created is removed).
 // A character device is exempt from every comparison.  kept may be null.
 CoefOpenResult coef_create(const char* name, const CoefFileId* keep, int keep_count, CoefWriter** writer,
                            int* kept);
+
+// Whether the writer writes a regular file in place (above): a caller that
+// asks for several names writes such a file only once every name has passed
+// its checks.
+bool coef_writer_in_place(const CoefWriter* writer);
 
 // The value-line writer: appends the line of one value.  A writer remembers
 // its first refused write and writes nothing after it; the result is false
@@ -97,7 +127,23 @@ bool coef_write_values(CoefWriter* writer, const double* values, std::size_t cou
 
 // Writes out what is held, closes the file and frees the handle.  Returns
 // false when any write or the closing failed; the handle is gone either way.
+// A broken pipe is such a failure, not the end of the program.  The output
+// is not yet in place: coef_commit_outputs puts it there.
 bool coef_close_writer(CoefWriter* writer);
+
+// Puts every output created since the last commit in place, in the order
+// they were created, with the signals above held back from the first
+// renaming to the last.  Returns null when all are in place; otherwise the
+// name (as given to coef_create) of the first that is not (a renaming
+// failed, or its writer was not closed), with the outputs before it in
+// place and it and those after it as they were.
+const char* coef_commit_outputs();
+
+// Removes every output created since the last commit that is not in place:
+// closes the writers still open without writing them out, removes the files
+// written aside and the names that the run created.  What every other end
+// of the program does.
+void coef_discard_outputs();
 
 CoefFileId coef_writer_file(const CoefWriter* writer);
 

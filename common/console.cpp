@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "console.h"
 
+#include "coef_file.h"
+
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
@@ -112,6 +114,10 @@ static void prepare_standard_streams()
 {
     // open gives the lowest free descriptor: the one found closed, since
     // those below it are open by then.
+    // Beyond a file size limit a write then fails with EFBIG instead of
+    // killing the program: it is reported like a full disk.  First of all,
+    // so that the message below meets no limit with the signal.
+    std::signal(SIGXFSZ, SIG_IGN);
     bool closed[3];
     find_closed_standard(closed);
     for (int fd = 0; fd <= 2; ++fd) {
@@ -124,9 +130,6 @@ static void prepare_standard_streams()
             std::exit(1);
         }
     }
-    // Beyond a file size limit a write then fails with EFBIG instead of
-    // killing the program: it is reported like a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
     round_to_nearest();
     console_input_open(&standard_input, 0);
 }
@@ -223,6 +226,8 @@ int console_finish()
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         console_fail("Error writing standard output\n");
+    if (const char* name = coef_commit_outputs())
+        console_fail("Error writing %s\n", name);
     return 0;
 }
 

@@ -38,8 +38,8 @@ struct ConsoleProgram {
 // closed, the first prompt then meets the end of input.  When /dev/null
 // cannot be opened in its place, the program ends at once: "Error: cannot
 // open /dev/null\n" on the error stream if that is open, status 1.  A
-// file size limit makes a write fail (SIGXFSZ is ignored), so that it is
-// reported as any refused write.  The rounding mode is set to round to
+// file size limit makes a write fail (SIGXFSZ is ignored, before anything
+// is written), so that it is reported as any refused write.  The rounding mode is set to round to
 // nearest, which every computed value assumes.  On Windows it opens NUL in
 // the same way, puts standard output and the error stream in binary mode
 // (the same bytes as elsewhere) and lets a console interpret the
@@ -63,7 +63,8 @@ void console_show(const char* format, ...) __attribute__((format(printf, 1, 2)))
 void console_clear_screen();
 
 // Writes the message to the error stream and ends the program with status
-// 1.  Every coefficient file still open is written out and closed.
+// 1.  No output of the run is put in place: what it wrote aside and the
+// names it created are removed (coef_discard_outputs, at the exit).
 [[noreturn]] void console_fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes the message to standard output and ends the program as
@@ -81,8 +82,10 @@ void console_clear_screen();
 
 // The last step of a run that succeeded: standard output is written out,
 // and when any of it could not be written (a full disk, /dev/full) the
-// program ends with "Error writing standard output\n" and status 1.
-// Returns the exit status 0 otherwise.
+// program ends with "Error writing standard output\n" and status 1; then
+// every output is put in place (coef_commit_outputs), and when one cannot
+// be, the program ends with "Error writing NAME\n" and status 1.  Returns
+// the exit status 0 otherwise.
 int console_finish();
 
 enum ConsoleAnswer {

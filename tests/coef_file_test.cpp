@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -108,16 +111,18 @@ TEST(CoefWriteValue, FileHoldsTwentyFourBytesPerValue)
     EXPECT_TRUE(coef_write_value(writer, 1.0));
     EXPECT_TRUE(coef_write_value(writer, -0.5));
     EXPECT_TRUE(coef_close_writer(writer));
+    EXPECT_EQ(coef_commit_outputs(), nullptr);
     EXPECT_EQ(file_read(dir / "out.txt"), " 1.00000000000000e+000\r\n-5.00000000000000e-001\r\n");
 }
 
-TEST(CoefCreate, EmptiesAnExistingFileAndFailsWithoutADirectory)
+TEST(CoefCreate, ReplacesAnExistingFileAndFailsWithoutADirectory)
 {
     ScratchDir dir;
     file_write(dir / "old.txt", "old content that is longer than one line\n");
     CoefWriter* writer = create(dir / "old.txt");
     ASSERT_NE(writer, nullptr);
     EXPECT_TRUE(coef_close_writer(writer));
+    EXPECT_EQ(coef_commit_outputs(), nullptr);
     EXPECT_EQ(file_read(dir / "old.txt"), "");
 
     CoefWriter* writer_in_nowhere = nullptr;
@@ -139,6 +144,7 @@ TEST(CoefWriteValue, WritesLinesThatStraddleItsBlocks)
         want.append(line, COEF_LINE_BYTES);
     }
     EXPECT_TRUE(coef_close_writer(writer));
+    EXPECT_EQ(coef_commit_outputs(), nullptr);
     EXPECT_EQ(file_read(dir / "out.txt"), want);
 }
 
@@ -195,13 +201,16 @@ TEST(CoefCreate, LeavesTheKeptFilesUntouchedUnderAnyName)
     coef_close_reader(reader);
     EXPECT_TRUE(coef_write_value(other, 2.0));
     EXPECT_TRUE(coef_close_writer(other));
+    EXPECT_EQ(coef_commit_outputs(), nullptr);
+    // Written in place: it has two names.
     EXPECT_EQ(file_read(dir / "other.txt"), " 2.00000000000000e+000\r\n");
 
-    // A third file is emptied; a character device is exempt from every rule.
+    // A third file is replaced; a character device is exempt from every rule.
     file_write(dir / "third.txt", "old\n");
     CoefWriter* third = nullptr;
     ASSERT_EQ(coef_create((dir / "third.txt").c_str(), kept, 2, &third, nullptr), COEF_OPENED);
     EXPECT_TRUE(coef_close_writer(third));
+    EXPECT_EQ(coef_commit_outputs(), nullptr);
     EXPECT_EQ(file_read(dir / "third.txt"), "");
     CoefWriter* null_device = create("/dev/null");
     ASSERT_NE(null_device, nullptr);
@@ -222,12 +231,123 @@ TEST(CoefCreate, RefusesWhatItCannotTellApartAndEmptiesNothing)
     CoefWriter* writer = nullptr;
     EXPECT_EQ(coef_create((dir / "out.txt").c_str(), &unknown, 1, &writer, nullptr), COEF_OPEN_FAILED);
     EXPECT_EQ(file_read(dir / "out.txt"), "old\n");
-    // A new file that is refused stays, empty.
+    // A new file that is refused is removed again.
     EXPECT_EQ(coef_create((dir / "new.txt").c_str(), &unknown, 1, &writer, nullptr), COEF_OPEN_FAILED);
-    EXPECT_EQ(file_read(dir / "new.txt"), "");
+    EXPECT_FALSE(file_exists(dir / "new.txt"));
     // A device is exempt even then.
     EXPECT_EQ(coef_create("/dev/null", &unknown, 1, &writer, nullptr), COEF_OPENED);
     EXPECT_TRUE(coef_close_writer(writer));
+}
+#endif
+
+// The folder's names and their bytes (a link's as "-> target"): what a
+// run that fails must leave as it found it.
+std::map<std::string, std::string> folder(const std::string& path)
+{
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        std::string name = entry.path().filename().string();
+        found[name] = entry.is_symlink() ? "-> " + std::filesystem::read_symlink(entry.path()).string()
+                                         : file_read(entry.path().string());
+    }
+    return found;
+}
+
+TEST(CoefCommitOutputs, PutsEveryOutputInPlaceAtOnceOrNone)
+{
+    // Two outputs, one new and one replacing a file: until the commit both
+    // are as they were, and a discard leaves them so; a commit puts both in
+    // place, with nothing beside them.
+    const std::string LINE = " 1.00000000000000e+000\r\n";
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "discarded");
+        ScratchDir dir;
+        file_write(dir / "old.txt", "old\n");
+        const auto before = folder(dir.path);
+        CoefWriter* fresh = create(dir / "new.txt");
+        CoefWriter* replacing = create(dir / "old.txt");
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_NE(replacing, nullptr);
+        EXPECT_FALSE(coef_writer_in_place(replacing));
+        EXPECT_TRUE(coef_write_value(fresh, 1.0));
+        EXPECT_TRUE(coef_write_value(replacing, 1.0));
+        EXPECT_TRUE(coef_close_writer(fresh));
+        EXPECT_TRUE(coef_close_writer(replacing));
+        EXPECT_EQ(file_read(dir / "old.txt"), "old\n");
+        if (commit) {
+            EXPECT_EQ(coef_commit_outputs(), nullptr);
+            const std::map<std::string, std::string> after = {{"new.txt", LINE}, {"old.txt", LINE}};
+            EXPECT_EQ(folder(dir.path), after);
+        } else {
+            coef_discard_outputs();
+            EXPECT_EQ(folder(dir.path), before);
+        }
+    }
+}
+
+TEST(CoefCommitOutputs, RefusesAnOutputThatIsNotFinished)
+{
+    // A writer still open, or one whose write was refused: nothing is put
+    // in place, and the name of the first such output is told.
+    ScratchDir dir;
+    CoefWriter* first = create(dir / "first.txt");
+    CoefWriter* open = create(dir / "open.txt");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(coef_close_writer(first));
+    const char* failed = coef_commit_outputs();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(std::string(failed), dir / "open.txt");
+    // The first one before it is in place; the one not finished is gone.
+    EXPECT_EQ(folder(dir.path), (std::map<std::string, std::string>{{"first.txt", ""}}));
+}
+
+#ifndef _WIN32
+TEST(CoefCreate, WritesInPlaceWhatCannotBeReplacedAndKeepsLinksAndModes)
+{
+    ScratchDir dir;
+    const std::string LINE = " 2.00000000000000e+000\r\n";
+    file_write(dir / "linked.txt", "old\n");
+    ASSERT_EQ(link((dir / "linked.txt").c_str(), (dir / "second name").c_str()), 0);
+    file_write(dir / "target.txt", "old\n");
+    ASSERT_EQ(chmod((dir / "target.txt").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("target.txt", (dir / "link").c_str()), 0);
+    // A file with two names is written in place, emptied only when its
+    // writer first writes out.
+    CoefWriter* linked = create(dir / "linked.txt");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_TRUE(coef_writer_in_place(linked));
+    EXPECT_EQ(file_read(dir / "linked.txt"), "old\n");
+    // A link stays a link: the file it leads to is replaced, its mode kept.
+    CoefWriter* through_link = create(dir / "link");
+    ASSERT_NE(through_link, nullptr);
+    EXPECT_FALSE(coef_writer_in_place(through_link));
+    // The run's file written aside cannot be named as an output.
+    std::string temporary;
+    for (const auto& [name, bytes] : folder(dir.path))
+        if (name.rfind(".coeftools-", 0) == 0 && name.size() == 17)
+            temporary = name;
+    EXPECT_FALSE(temporary.empty());
+    for (int fd = 3; fd < 20; ++fd) {
+        std::string name = "/proc/self/fd/" + std::to_string(fd);
+        char target[4096];
+        ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
+        if (length > 0 && std::string(target, length) == dir / temporary) {
+            CoefWriter* refused = nullptr;
+            EXPECT_EQ(coef_create(name.c_str(), nullptr, 0, &refused, nullptr), COEF_OPEN_FAILED);
+        }
+    }
+    EXPECT_TRUE(coef_write_value(linked, 2.0));
+    EXPECT_TRUE(coef_write_value(through_link, 2.0));
+    EXPECT_TRUE(coef_close_writer(linked));
+    EXPECT_TRUE(coef_close_writer(through_link));
+    EXPECT_EQ(coef_commit_outputs(), nullptr);
+    EXPECT_EQ(folder(dir.path), (std::map<std::string, std::string>{
+                                    {"linked.txt", LINE}, {"second name", LINE}, {"target.txt", LINE},
+                                    {"link", "-> target.txt"}}));
+    struct stat info;
+    ASSERT_EQ(stat((dir / "target.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 #endif
 

@@ -133,52 +133,50 @@ TEST(Triglist, EndsWithAMessageAndStatusOne)
         {"input ends at the length prompt", {}, "", START, "Error: unexpected end of input\n", 1, {}, {}},
         {"input ends at the Cosine prompt", {}, "64\n", START + COSINE_PROMPT, "Error: unexpected end of input\n", 1,
          {}, {}},
-        {"input ends at the Sine prompt: an empty Cosine table stays", {}, "64 c\n", ASKED,
-         "Error: unexpected end of input\n", 1, {{"c", ""}}, {}},
+        {"input ends at the Sine prompt", {}, "64 c\n", ASKED,
+         "Error: unexpected end of input\n", 1, {}, {"c"}},
         {"Cosine table cannot be created", {}, "64 nodir/c s\n", START + COSINE_PROMPT, "Error opening nodir/c\n", 1,
          {}, {"s"}},
-        {"Sine table cannot be created", {}, "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {{"c", ""}}, {}},
-        {"both names the same", {}, "64 t t\n", ASKED, DIFFERENT, 1, {{"t", ""}}, {}},
-        {"both names one file, spelt apart", SUB, "64 t ./sub/../t\n", ASKED, DIFFERENT, 1, {{"t", ""}}, {}},
-        {"both names one file, with a backslash", SUB, "64 t .\\sub\\..\\T\n", ASKED, DIFFERENT, 1, {{"t", ""}}, {},
+        {"Sine table cannot be created", {}, "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {}, {"c"}},
+        {"both names the same", {}, "64 t t\n", ASKED, DIFFERENT, 1, {}, {"t"}},
+        {"both names one file, spelt apart", SUB, "64 t ./sub/../t\n", ASKED, DIFFERENT, 1, {}, {"t"}},
+        {"both names one file, with a backslash", SUB, "64 t .\\sub\\..\\T\n", ASKED, DIFFERENT, 1, {}, {"t"},
          {}, WINDOWS_ONLY},
-        {"Ctrl-Z ends the input", {}, "64 c\x1a s\n", ASKED, "Error: unexpected end of input\n", 1, {{"c", ""}}, {},
+        {"Ctrl-Z ends the input", {}, "64 c\x1a s\n", ASKED, "Error: unexpected end of input\n", 1, {}, {"c"},
          {}, WINDOWS_ONLY},
-        // The Sine table is still open when the program ends: it is written
-        // out whole.
         {"Cosine table on a full device", {}, "64 /dev/full s\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
-         {{"s", expected_table("sin64.txt")}}, {}, {}, LINUX_ONLY},
+         {}, {"s"}, {}, LINUX_ONLY},
         {"Sine table on a full device", {}, "64 c /dev/full\n", ASKED + THINKING, "Error writing /dev/full\n", 1,
-         {{"c", expected_table("cos64.txt")}}, {}, {}, LINUX_ONLY},
+         {}, {"c"}, {}, LINUX_ONLY},
         // Nobody may write this file, root neither.
         {"Cosine table that cannot be written", {}, "64 /sys/devices/system/cpu/online s\n", START + COSINE_PROMPT,
          "Error opening /sys/devices/system/cpu/online\n", 1, {}, {"s"}, {}, LINUX_ONLY},
         // Windows's own: a name that Windows forbids, a drive that does not
         // exist.
-        {"a Sine table's name with a wildcard", {}, "64 c s?\n", ASKED, "Error opening s?\n", 1, {{"c", ""}}, {}, {},
+        {"a Sine table's name with a wildcard", {}, "64 c s?\n", ASKED, "Error opening s?\n", 1, {}, {"c"}, {},
          WINDOWS_ONLY},
         {"a Cosine table on a missing drive", {}, "64 Q:\\c s\n", START + COSINE_PROMPT, "Error opening Q:\\c\n", 1,
          {}, {"s"}, {}, WINDOWS_ONLY},
         // One file under two names, whatever kind of file it is.
-        {"a hard link", {{"c", "old"}, {"h", "c", GIVEN_HARD_LINK}}, "64 c h\n", ASKED, DIFFERENT, 1, {{"c", ""}},
+        {"a hard link", {{"c", "old"}, {"h", "c", GIVEN_HARD_LINK}}, "64 c h\n", ASKED, DIFFERENT, 1, {{"c", "old"}, {"h", "old"}},
          {}},
-        {"a symbolic link", {{"l", "c", GIVEN_SYMLINK}}, "64 c l\n", ASKED, DIFFERENT, 1, {{"c", ""}}, {}},
-        {"the Cosine table's descriptor", {}, "64 c /proc/self/fd/3\n", ASKED, DIFFERENT, 1, {{"c", ""}}, {}, {},
+        {"a symbolic link", {{"l", "c", GIVEN_SYMLINK}}, "64 c l\n", ASKED, DIFFERENT, 1, {}, {"c"}},
+        {"the Cosine table's descriptor", {}, "64 c /proc/self/fd/3\n", ASKED, DIFFERENT, 1, {}, {"c"}, {},
          NATIVE_ONLY},
         {"a FIFO with a reader", {{"p", "", GIVEN_FIFO}}, "64 p p\n", ASKED, DIFFERENT, 1, {{"p.drained", ""}}, {}, {},
          LINUX_ONLY},
         // Standard output that cannot be written fails a run that would
         // succeed; a run that fails keeps its own message alone.
         {"standard output on a full device", {}, "64 cos64 sin64\n", "", "Error writing standard output\n", 1,
-         {{"cos64", expected_table("cos64.txt")}, {"sin64", expected_table("sin64.txt")}}, {},
+         {}, {"cos64", "sin64"},
          {.stdout_path = "/dev/full"}},
         {"standard output on a full device, length 0", {}, "0 c s\n", "", "Error: the FFT length must not be 0\n", 1,
          {}, {"c"}, {.stdout_path = "/dev/full"}},
         {"standard input closed", {}, "64 c s\n", START, "Error: unexpected end of input\n", 1, {}, {"c"},
          {.closed = {0}}, NATIVE_ONLY},
         {"standard output closed, Sine table cannot be created", {}, "64 c nodir/s\n", "", "Error opening nodir/s\n",
-         1, {{"c", ""}}, {}, {.closed = {1}}, NATIVE_ONLY},
-        {"error stream closed, Sine table cannot be created", {}, "64 c nodir/s\n", ASKED, "", 1, {{"c", ""}}, {},
+         1, {}, {"c"}, {.closed = {1}}, NATIVE_ONLY},
+        {"error stream closed, Sine table cannot be created", {}, "64 c nodir/s\n", ASKED, "", 1, {}, {"c"},
          {.closed = {2}}, NATIVE_ONLY},
         {"all three closed", {}, "64 c s\n", "", "", 1, {}, {"c"}, {.closed = {0, 1, 2}}, NATIVE_ONLY},
     };
@@ -204,31 +202,31 @@ TEST(Triglist, RefusesTablesThatAreOneFileOrAStandardStream)
     const std::string answers = "64\ncos.txt\n/dev/stdin\n";
     const Case cases[] = {
         {"both tables under one name of 272 characters", long_dir, "64 " + long_table + " " + long_table + "\n",
-         ASKED, DIFFERENT, 1, {{long_table, ""}}, {}},
+         ASKED, DIFFERENT, 1, {}, {long_table}},
         {"the long name, then from the drive letter", long_dir,
          "64 " + long_table + " %WINDIR%\\" + windows_path(long_table) + "\n", ASKED, DIFFERENT, 1,
-         {{long_table, ""}}, {}, {}, WINDOWS_ONLY},
+         {}, {long_table}, {}, WINDOWS_ONLY},
         {"the long name, then with the \\\\?\\ prefix", long_dir,
          "64 " + long_table + " \\\\?\\%WINDIR%\\" + windows_path(long_table) + "\n", ASKED, DIFFERENT, 1,
-         {{long_table, ""}}, {}, {}, WINDOWS_ONLY},
+         {}, {long_table}, {}, WINDOWS_ONLY},
         // Standard output, standard input and the error stream are files
         // the run is using: no table may be one of them.
         {"a file that is standard output", {}, "64 log.txt s.txt\n", "", "Error: log.txt is standard output\n", 1,
          {{"log.txt", START + COSINE_PROMPT}}, {"s.txt"}, {.stdout_path = "log.txt"}},
         {"the answers' file, which is standard input", {{"ans.txt", "64 cos.txt ans.txt\n"}}, "", ASKED,
-         "Error: ans.txt is standard input\n", 1, {{"ans.txt", "64 cos.txt ans.txt\n"}, {"cos.txt", ""}}, {},
+         "Error: ans.txt is standard input\n", 1, {{"ans.txt", "64 cos.txt ans.txt\n"}}, {"cos.txt"},
          {.stdin_path = "ans.txt"}},
         {"a file that is the error stream", {}, "64 c err.txt\n", ASKED, "", 1,
-         {{"err.txt", "Error: err.txt is the error stream\n"}, {"c", ""}}, {}, {.stderr_path = "err.txt"}},
+         {{"err.txt", "Error: err.txt is the error stream\n"}}, {"c"}, {.stderr_path = "err.txt"}},
         {"/dev/stdin, a file", {{"ans.txt", answers}}, "", ASKED, "Error: /dev/stdin is standard input\n", 1,
-         {{"ans.txt", answers}, {"cos.txt", ""}}, {}, {.stdin_path = "ans.txt"}, LINUX_ONLY},
+         {{"ans.txt", answers}}, {"cos.txt"}, {.stdin_path = "ans.txt"}, LINUX_ONLY},
         // Writing into its own input pipe would block once the pipe is full.
         {"/dev/stdin, a pipe, at 16384", {}, "16384 c /dev/stdin\n", ASKED, "Error: /dev/stdin is standard input\n",
-         1, {{"c", ""}}, {}, {}, LINUX_ONLY},
+         1, {}, {"c"}, {}, LINUX_ONLY},
         {"/dev/stdout", {}, "64 /dev/stdout s\n", START + COSINE_PROMPT, "Error: /dev/stdout is standard output\n", 1,
          {}, {"s"}, {}, LINUX_ONLY},
-        {"/dev/stderr", {}, "64 c /dev/stderr\n", ASKED, "Error: /dev/stderr is the error stream\n", 1, {{"c", ""}},
-         {}, {}, LINUX_ONLY},
+        {"/dev/stderr", {}, "64 c /dev/stderr\n", ASKED, "Error: /dev/stderr is the error stream\n", 1, {},
+         {"c"}, {}, LINUX_ONLY},
         {"/proc/self/fd/2", {}, "64 /proc/self/fd/2 s\n", START + COSINE_PROMPT,
          "Error: /proc/self/fd/2 is the error stream\n", 1, {}, {"s"}, {}, NATIVE_ONLY},
     };
@@ -244,10 +242,10 @@ TEST(Triglist, RefusesATableItCannotIdentify)
     const Case cases[] = {
         {"the Cosine table", {{"c", "old"}}, "64 c s\n", START + COSINE_PROMPT, "Error opening c\n", 1,
          {{"c", "old"}}, {"s"}, {.inject = "statx:error=EIO:when=4"}, NATIVE_ONLY},
-        {"the Sine table, named as the Cosine table", {}, "64 t t\n", ASKED, "Error opening t\n", 1, {{"t", ""}}, {},
+        {"the Sine table, named as the Cosine table", {}, "64 t t\n", ASKED, "Error opening t\n", 1, {}, {"t"},
          {.inject = "statx:error=EIO:when=5"}, NATIVE_ONLY},
         {"the error stream: no table can be told from it", {}, "64 c s\n", START + COSINE_PROMPT,
-         "Error opening c\n", 1, {{"c", ""}}, {"s"}, {.inject = "statx:error=EIO:when=3"}, NATIVE_ONLY},
+         "Error opening c\n", 1, {}, {"c", "s"}, {.inject = "statx:error=EIO:when=3"}, NATIVE_ONLY},
     };
     for (const Case& c : cases)
         run_case(c);
@@ -256,11 +254,8 @@ TEST(Triglist, RefusesATableItCannotIdentify)
 TEST(Triglist, ReportsFailingSurroundings)
 {
     const Case cases[] = {
-        // A file size limit cuts each table where it stands; the Sine
-        // table, still open at the end, is written out as far as it may.
-        {"a file size limit", {}, "64 c s\n", ASKED + THINKING, "Error writing c\n", 1,
-         {{"c", expected_table("cos64.txt").substr(0, 1000)}, {"s", expected_table("sin64.txt").substr(0, 1000)}},
-         {}, {.file_size_limit = 1000}, LINUX_ONLY},
+        {"a file size limit", {}, "64 c s\n", ASKED + THINKING, "Error writing c\n", 1, {}, {"c", "s"},
+         {.file_size_limit = 1000}, LINUX_ONLY},
         {"standard input a directory", {}, "", START, "Error reading standard input\n", 1, {}, {},
          {.stdin_path = "."}, LINUX_ONLY},
         {"a non-blocking standard input, answered late", {}, "64 cos64 sin64\n", ASKED + THINKING + DONE, "", 0,
@@ -306,10 +301,10 @@ TEST(Triglist, TakesTheAnswersAsArguments)
          {"c", "abc"}, args({"64abc", "c", "s"})},
         {"length 0", {}, "", "", "Error: the FFT length must not be 0\n", 1, {}, {"c"}, args({"0", "c", "s"})},
         {"an empty Cosine name", {}, "", "", "Error opening \n", 1, {}, {"s"}, args({"64", "", "s"})},
-        // The Cosine table is created before the Sine table's name is looked at.
-        {"the Sine table cannot be created", {}, "", "", "Error opening nodir/s\n", 1, {{"c", ""}}, {},
+        // The Cosine table is opened before the Sine table's name is looked at.
+        {"the Sine table cannot be created", {}, "", "", "Error opening nodir/s\n", 1, {}, {"c"},
          args({"64", "c", "nodir/s"})},
-        {"both names the same", {}, "", "", DIFFERENT, 1, {{"t", ""}}, {}, args({"64", "t", "t"})},
+        {"both names the same", {}, "", "", DIFFERENT, 1, {}, {"t"}, args({"64", "t", "t"})},
     };
     for (const Case& c : cases)
         run_case(c);
@@ -346,16 +341,16 @@ TEST(Triglist, SurvivesHostileInput)
         {"a Cosine name of 10,000 characters", {}, "64 " + long_answer + " s\n", START + COSINE_PROMPT,
          "Error opening " + long_answer + "\n", 1, {}, {"s"}},
         {"a Sine name of 10,000 characters", {}, "64 c " + long_answer + "\n", ASKED,
-         "Error opening " + long_answer + "\n", 1, {{"c", ""}}, {}},
+         "Error opening " + long_answer + "\n", 1, {}, {"c"}},
         // A name with a zero byte names no file: the system would see
         // another name.
         {"a Cosine name with a zero byte", {}, std::string("64 c\0x s\n", 10), START + COSINE_PROMPT,
          "Error opening c\n", 1, {}, {"c", "s"}},
         {"a Sine name with a zero byte", {}, std::string("64 c s\0x\n", 10), ASKED, "Error opening s\n", 1,
-         {{"c", ""}}, {"s"}},
+         {}, {"c", "s"}},
         {"a directory as the Cosine table", SUB, "64 sub s\n", START + COSINE_PROMPT, "Error opening sub\n", 1, {},
          {"s"}},
-        {"a directory as the Sine table", SUB, "64 c sub\n", ASKED, "Error opening sub\n", 1, {{"c", ""}}, {}},
+        {"a directory as the Sine table", SUB, "64 c sub\n", ASKED, "Error opening sub\n", 1, {}, {"c"}},
     };
     for (const Case& c : cases)
         run_case(c);

@@ -36,6 +36,7 @@ TEST(WriteTwiddleTablesReference, EveryLineIsTheNearestDoublesRendering)
         write_twiddle_tables(n, TRIG_PI, cosine_table, sine_table);
         ASSERT_TRUE(coef_close_writer(cosine_table));
         ASSERT_TRUE(coef_close_writer(sine_table));
+        ASSERT_EQ(coef_commit_outputs(), nullptr);
         std::string cosines = file_read(dir / "c");
         std::string sines = file_read(dir / "s");
         int nq = n / 4;

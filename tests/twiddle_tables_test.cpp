@@ -94,6 +94,7 @@ Tables write_tables(int n, TwiddleTablesResult expected = TWIDDLE_TABLES_WRITTEN
     EXPECT_EQ(write_twiddle_tables(n, TRIG_PI, cosine_table, sine_table), expected);
     EXPECT_TRUE(coef_close_writer(cosine_table));
     EXPECT_TRUE(coef_close_writer(sine_table));
+    EXPECT_EQ(coef_commit_outputs(), nullptr);
     return Tables{file_read(dir / "cos.txt"), file_read(dir / "sin.txt")};
 }
 

@@ -200,15 +200,15 @@ TEST(Xfercoef, EndsWithAMessageAndStatusOne)
          "Error: unexpected end of input\n", 1, {}, {}},
         {"input ends at the imaginary prompt", {TAPS3}, "taps.txt 4 re.txt\n",
          until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error: unexpected end of input\n", 1,
-         {{"re.txt", RE3}}, {}},
+         {}, {"re.txt"}},
         {"real file cannot be created", {TAPS3}, "taps.txt 4 nodir/re.txt im.txt\n",
          until_size(3) + REAL_PROMPT, "Error opening nodir/re.txt\n", 1, {}, {"im.txt"}},
         {"imaginary file cannot be created", {TAPS3}, "taps.txt 4 re.txt nodir/im.txt\n",
-         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error opening nodir/im.txt\n", 1, {{"re.txt", RE3}}, {}},
+         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error opening nodir/im.txt\n", 1, {}, {"re.txt"}},
         {"real file on a full device", {TAPS3}, "taps.txt 4 /dev/full im.txt\n",
          until_size(3) + REAL_PROMPT, "Error writing /dev/full\n", 1, {}, {"im.txt"}, {}, LINUX_ONLY},
         {"imaginary file on a full device", {TAPS3}, "taps.txt 4 re.txt /dev/full\n",
-         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error writing /dev/full\n", 1, {{"re.txt", RE3}}, {}, {},
+         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error writing /dev/full\n", 1, {}, {"re.txt"}, {},
          LINUX_ONLY},
         // Nobody may write this file, root neither.
         {"real file that cannot be written", {TAPS3}, "taps.txt 4 /sys/devices/system/cpu/online im.txt\n",
@@ -219,30 +219,30 @@ TEST(Xfercoef, EndsWithAMessageAndStatusOne)
         {"a real file's name with a wildcard", {TAPS3}, "taps.txt 4 re*.txt im.txt\n", until_size(3) + REAL_PROMPT,
          "Error opening re*.txt\n", 1, {}, {"im.txt"}, {}, WINDOWS_ONLY},
         {"an imaginary file on a missing drive", {TAPS3}, "taps.txt 4 re.txt Q:\\im.txt\n",
-         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error opening Q:\\im.txt\n", 1, {{"re.txt", RE3}}, {}, {},
+         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error opening Q:\\im.txt\n", 1, {}, {"re.txt"}, {},
          WINDOWS_ONLY},
         // The tap file is only ever read, under any name.
         {"the tap file as the real file", {TAPS3}, "taps.txt 4 taps.txt im.txt\n", until_size(3) + REAL_PROMPT,
          "Error: taps.txt is the tap file\n", 1, {TAPS3}, {"im.txt"}},
         {"the tap file as the imaginary file, spelt ./", {TAPS3}, "taps.txt 4 re.txt ./taps.txt\n",
          until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error: ./taps.txt is the tap file\n", 1,
-         {TAPS3, {"re.txt", RE3}}, {}},
+         {TAPS3}, {"re.txt"}},
         {"a link to the tap file", {TAPS3, {"link.txt", "taps.txt", GIVEN_SYMLINK}}, "taps.txt 4 link.txt im.txt\n",
          until_size(3) + REAL_PROMPT, "Error: link.txt is the tap file\n", 1, {TAPS3}, {}},
         {"a hard link to the tap file", {TAPS3, {"hard.txt", "taps.txt", GIVEN_HARD_LINK}},
          "taps.txt 4 re.txt hard.txt\n", until_size(3) + REAL_PROMPT + IMAG_PROMPT,
-         "Error: hard.txt is the tap file\n", 1, {TAPS3, {"re.txt", RE3}}, {}},
+         "Error: hard.txt is the tap file\n", 1, {TAPS3}, {"re.txt"}},
         // Standard output that cannot be written fails a run that would
         // succeed; a run that fails keeps its own message alone.
         {"standard output on a full device", {TAPS3}, "taps.txt 4 re.txt im.txt\n", "",
-         "Error writing standard output\n", 1, {{"re.txt", RE3}, {"im.txt", IM3}}, {},
+         "Error writing standard output\n", 1, {}, {"re.txt", "im.txt"},
          {.stdout_path = "/dev/full"}},
         {"standard output on a full device, tap file missing", {}, "nosuch.txt\n", "", "Error opening nosuch.txt\n", 1,
          {}, {}, {.stdout_path = "/dev/full"}},
         {"standard input closed", {TAPS3}, "taps.txt 4 re.txt im.txt\n", START, "Error: unexpected end of input\n", 1,
          {}, {"re.txt"}, {.closed = {0}}, NATIVE_ONLY},
         {"standard output closed, imaginary file cannot be created", {TAPS3}, "taps.txt 4 re.txt nodir/im.txt\n", "",
-         "Error opening nodir/im.txt\n", 1, {{"re.txt", RE3}}, {}, {.closed = {1}}, NATIVE_ONLY},
+         "Error opening nodir/im.txt\n", 1, {}, {"re.txt"}, {.closed = {1}}, NATIVE_ONLY},
         {"error stream closed, size too small", {TAPS3}, "taps.txt 3 re.txt im.txt\n", until_size(3), "", 1, {TAPS3},
          {"re.txt"}, {.closed = {2}}, NATIVE_ONLY},
         {"all three closed", {TAPS3}, "", "", "", 1, {TAPS3}, {"re.txt"}, {.closed = {0, 1, 2}}, NATIVE_ONLY},
@@ -285,7 +285,7 @@ TEST(Xfercoef, RefusesOutputsThatAreTheTapFileOrAStandardStream)
          {.stdout_path = "log.txt"}},
         {"the answers' file, which is standard input", {TAPS3, {"ans.txt", answers}}, "",
          until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error: ans.txt is standard input\n", 1,
-         {{"ans.txt", answers}, {"re.txt", RE3}}, {}, {.stdin_path = "ans.txt"}},
+         {{"ans.txt", answers}}, {"re.txt"}, {.stdin_path = "ans.txt"}},
         {"a file that is the error stream", {TAPS3}, "taps.txt 4 err.txt im.txt\n", until_size(3) + REAL_PROMPT,
          "", 1, {{"err.txt", "Error: err.txt is the error stream\n"}}, {"im.txt"}, {.stderr_path = "err.txt"}},
         {"/dev/stdout, a pipe", {TAPS3}, "taps.txt 4 /dev/stdout im.txt\n", until_size(3) + REAL_PROMPT,
@@ -294,11 +294,11 @@ TEST(Xfercoef, RefusesOutputsThatAreTheTapFileOrAStandardStream)
          "Error: /dev/stdout is standard output\n", 1, {{"log.txt", until_size(3) + REAL_PROMPT}}, {"im.txt"},
          {.stdout_path = "log.txt"}, LINUX_ONLY},
         {"/dev/stdin, a pipe", {TAPS3}, "taps.txt 4 re.txt /dev/stdin\n", until_size(3) + REAL_PROMPT + IMAG_PROMPT,
-         "Error: /dev/stdin is standard input\n", 1, {{"re.txt", RE3}}, {}, {}, LINUX_ONLY},
+         "Error: /dev/stdin is standard input\n", 1, {}, {"re.txt"}, {}, LINUX_ONLY},
         {"/dev/stderr", {TAPS3}, "taps.txt 4 /dev/stderr im.txt\n", until_size(3) + REAL_PROMPT,
          "Error: /dev/stderr is the error stream\n", 1, {}, {"im.txt"}, {}, LINUX_ONLY},
         {"/proc/self/fd/1", {TAPS3}, "taps.txt 4 re.txt /proc/self/fd/1\n", until_size(3) + REAL_PROMPT + IMAG_PROMPT,
-         "Error: /proc/self/fd/1 is standard output\n", 1, {{"re.txt", RE3}}, {}, {}, NATIVE_ONLY},
+         "Error: /proc/self/fd/1 is standard output\n", 1, {}, {"re.txt"}, {}, NATIVE_ONLY},
     };
     for (const Case& c : cases)
         run_case(c);
@@ -327,10 +327,8 @@ TEST(Xfercoef, ReportsFailingSurroundings)
 {
     const File zeros = {"taps.txt", "0\n0\n0\n"};
     const Case cases[] = {
-        // A file size limit cuts the real file where it stands.
         {"a file size limit", {zeros}, "taps.txt 4096 re.txt im.txt\n", until_size(3) + REAL_PROMPT,
-         "Error writing re.txt\n", 1, {{"re.txt", repeat(ZERO, 4096).substr(0, 50000)}}, {"im.txt"},
-         {.file_size_limit = 50000}, LINUX_ONLY},
+         "Error writing re.txt\n", 1, {}, {"re.txt", "im.txt"}, {.file_size_limit = 50000}, LINUX_ONLY},
         {"standard input a directory", {TAPS3}, "", START, "Error reading standard input\n", 1, {}, {},
          {.stdin_path = "."}, LINUX_ONLY},
         {"standard input open for writing only", {TAPS3, {"ans.txt", "taps.txt 4 re.txt im.txt\n"}}, "", START,
@@ -396,9 +394,9 @@ TEST(Xfercoef, TakesTheAnswersAsArguments)
          "Error: floating point number not found in taps.txt\n       line 2:x\n\n", 1, {}, {},
          args({"taps.txt", "abc", "re.txt", "im.txt"})},
         {"the tap file as the imaginary file", {TAPS3}, "", "", "Error: taps.txt is the tap file\n", 1,
-         {TAPS3, {"re.txt", RE3}}, {}, args({"taps.txt", "4", "re.txt", "taps.txt"})},
+         {TAPS3}, {"re.txt"}, args({"taps.txt", "4", "re.txt", "taps.txt"})},
         {"the imaginary file cannot be created", {TAPS3}, "", "", "Error opening nodir/im.txt\n", 1,
-         {{"re.txt", RE3}}, {}, args({"taps.txt", "4", "re.txt", "nodir/im.txt"})},
+         {}, {"re.txt"}, args({"taps.txt", "4", "re.txt", "nodir/im.txt"})},
     };
     for (const Case& c : cases)
         run_case(c);
@@ -552,7 +550,7 @@ TEST(Xfercoef, SurvivesHostileInput)
         {"a directory as the real file", {TAPS3}, "taps.txt 4 . im.txt\n", until_size(3) + REAL_PROMPT,
          "Error opening .\n", 1, {}, {"im.txt"}},
         {"a directory as the imaginary file", {TAPS3}, "taps.txt 4 re.txt .\n",
-         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error opening .\n", 1, {{"re.txt", RE3}}, {}},
+         until_size(3) + REAL_PROMPT + IMAG_PROMPT, "Error opening .\n", 1, {}, {"re.txt"}},
     };
     for (const Case& c : cases)
         run_case(c);

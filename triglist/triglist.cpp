@@ -48,7 +48,8 @@ struct KeptFiles {
     CoefFileId file[4];
 };
 
-// Asks for a table's name and creates the table at once.  Two writers on one
+// Asks for a table's name and opens the table at once (it exists from
+// here on; both are put in place when the run has succeeded).  Two writers on one
 // file would interleave into a corrupted table, so the Sine table may not be
 // the Cosine table's file under any name; the Cosine table is checked
 // against the standard streams alone.

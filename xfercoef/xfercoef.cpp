@@ -5,8 +5,9 @@
 // place and writes the real and the imaginary parts to the two files.
 //
 // Only the dialogue and the console print and end the program.  Every
-// failure writes one message and ends with status 1; output files open then
-// are written out and closed.  The texts are the program's own, to the
+// failure writes one message and ends with status 1, and leaves both output
+// files as they were: they are put in place together at the end of a run
+// that succeeded.  The texts are the program's own, to the
 // byte, oddities included: users and their scripts rely on them.
 
 #include <cstdio>
@@ -76,32 +77,41 @@ struct KeptFiles {
     CoefFileId file[4];
 };
 
-// Creates one output file, refusing the kept files, and writes one part of
-// every entry to it.
-static void write_part(const char* prompt, const ComplexSample* data, int fft_size, double ComplexSample::*part,
-                       const KeptFiles& kept)
-{
+// One output: its name as answered and its writer.
+struct Output {
     std::string name;
-    console_ask_name(prompt, &name);
-    CoefWriter* file = nullptr;
+    CoefWriter* file;
+};
+
+// Asks for one output's name and opens it, refusing the kept files.
+static Output create_output(const char* prompt, const KeptFiles& kept)
+{
+    Output output = {"", nullptr};
+    console_ask_name(prompt, &output.name);
     int kept_index = 0;
-    switch (coef_create(name.c_str(), kept.file, 4, &file, &kept_index)) {
+    switch (coef_create(output.name.c_str(), kept.file, 4, &output.file, &kept_index)) {
     case COEF_OPENED:
         break;
     case COEF_OPEN_PROTECTED:
         if (kept_index == 0)
-            console_fail("Error: %s is the tap file\n", name.c_str());
-        console_fail(CONSOLE_STREAM_MESSAGES[kept_index - 1], name.c_str());
+            console_fail("Error: %s is the tap file\n", output.name.c_str());
+        console_fail(CONSOLE_STREAM_MESSAGES[kept_index - 1], output.name.c_str());
     case COEF_OPEN_OUT_OF_MEMORY:
         console_fail_out_of_memory();
     case COEF_OPEN_FAILED:
-        console_fail("Error opening %s\n", name.c_str());
+        console_fail("Error opening %s\n", output.name.c_str());
     }
+    return output;
+}
+
+// Writes one part of every entry to an output and closes it.
+static void write_part(const Output& output, const ComplexSample* data, int fft_size, double ComplexSample::*part)
+{
     // One part of every entry: every second double of the array.
     static_assert(sizeof(ComplexSample) == 2 * sizeof(double));
-    coef_write_values(file, &(data->*part), static_cast<std::size_t>(fft_size), 2);
-    if (!coef_close_writer(file))
-        console_fail("Error writing %s\n", name.c_str());
+    coef_write_values(output.file, &(data->*part), static_cast<std::size_t>(fft_size), 2);
+    if (!coef_close_writer(output.file))
+        console_fail("Error writing %s\n", output.name.c_str());
 }
 
 static const ConsoleProgram PROGRAM = {
@@ -188,10 +198,17 @@ int main(int argc, char** argv)
     // takes no room beside the writers' blocks.
     radix2_fft_release();
 
-    write_part("\nEnter the output filename for real coefficients: ", data, fft_size, &ComplexSample::re,
-               kept);
-    write_part("\nEnter the output filename for imaginary coefficients: ", data, fft_size, &ComplexSample::im,
-               kept);
+    // The real parts are written (aside) before the second name is asked,
+    // as the dialogue always has; a file written in place is emptied only
+    // once both names have passed their checks.
+    Output real = create_output("\nEnter the output filename for real coefficients: ", kept);
+    bool real_waits = coef_writer_in_place(real.file);
+    if (!real_waits)
+        write_part(real, data, fft_size, &ComplexSample::re);
+    Output imaginary = create_output("\nEnter the output filename for imaginary coefficients: ", kept);
+    if (real_waits)
+        write_part(real, data, fft_size, &ComplexSample::re);
+    write_part(imaginary, data, fft_size, &ComplexSample::im);
 
     std::free(storage);
     console_show("\n");

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// What the coefficient file module's own sources share (coef_file.cpp: the
+// identity of files and the reader; coef_writer.cpp: the writer and the
+// run's outputs).  Not for the module's callers.
+#pragma once
+
+#include "coef_file.h"
+
+// The identity of an open descriptor itself, never of a name looked up again.
+CoefFileId coef_descriptor_file(int fd);
+
+// Whether an output may be written: COEF_OPENED, COEF_OPEN_PROTECTED for
+// the first kept file that it is (its index in *kept), or COEF_OPEN_FAILED
+// when that cannot be decided.
+CoefOpenResult coef_keep_apart(const CoefFileId& output, const CoefFileId* keep, int keep_count, int* kept);
+
+// Closes a descriptor: false when the closing reported a failure.
+bool coef_close_descriptor(int fd);
