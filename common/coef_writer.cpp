@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 
 #include "coef_file.h"
 #include "coef_file_internal.h"
@@ -271,11 +272,15 @@ static wchar_t* real_path(HANDLE handle)
     return path;
 }
 
+// The name in the code page of the file functions, as the C runtime's own
+// _open converts it (the narrow CreateFileA would limit it to 260
+// characters).
 static wchar_t* widened(const char* name)
 {
-    int size = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
-    wchar_t* wide = size > 0 ? static_cast<wchar_t*>(std::malloc(size * sizeof(wchar_t))) : nullptr;
-    if (wide != nullptr && MultiByteToWideChar(CP_ACP, 0, name, -1, wide, size) == 0) {
+    UINT code_page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+    int size = MultiByteToWideChar(code_page, 0, name, -1, nullptr, 0);
+    wchar_t* wide = size > 0 ? static_cast<wchar_t*>(std::malloc(static_cast<size_t>(size) * sizeof(wchar_t))) : nullptr;
+    if (wide != nullptr && MultiByteToWideChar(code_page, 0, name, -1, wide, size) == 0) {
         std::free(wide);
         return nullptr;
     }
@@ -312,22 +317,31 @@ static bool install_ends()
 static int open_output(Output* output)
 {
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    wchar_t* name = widened(output->name);
+    if (name == nullptr) {
+        errno = ENOMEM;
+        return -1;
+    }
     Held held;
     hold(&held);
-    HANDLE handle = CreateFileA(output->name, GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(name, GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD error = GetLastError();
     if (handle == INVALID_HANDLE_VALUE) {
         release(&held);
+        std::free(name);
         errno = error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ? ENOMEM : EACCES;
         return -1;
     }
     if (error != ERROR_ALREADY_EXISTS && GetFileType(handle) == FILE_TYPE_DISK) {
         output->created = real_path(handle);
-        if (output->created == nullptr)
-            output->created = widened(output->name);
+        if (output->created == nullptr) {
+            output->created = name;
+            name = nullptr;
+        }
     }
     append_output(output);
     release(&held);
+    std::free(name);
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
         CloseHandle(handle);
@@ -347,7 +361,7 @@ static AsideResult make_aside(Output* output, int fd, int* temporary_fd)
     wchar_t* final_path = real_path(handle);
     if (final_path == nullptr)
         return ASIDE_IN_PLACE;
-    const wchar_t* slash = std::wcsrchr(final_path, L'\\');
+    const wchar_t* slash = wcsrchr(final_path, L'\\');
     if (slash == nullptr) {
         std::free(final_path);
         return ASIDE_IN_PLACE;
@@ -359,7 +373,7 @@ static AsideResult make_aside(Output* output, int fd, int* temporary_fd)
         std::free(final_path);
         return ASIDE_OUT_OF_MEMORY;
     }
-    std::wmemcpy(path, final_path, folder);
+    wmemcpy(path, final_path, folder);
     for (size_t i = 0; i < sizeof TEMPORARY_PREFIX - 1; ++i)
         path[folder + i] = static_cast<wchar_t>(TEMPORARY_PREFIX[i]);
     path[length] = L'\0';
@@ -898,6 +912,8 @@ const char* coef_commit_outputs()
     failed_name = nullptr;
     // A writer still open has not finished its output.
     close_open_writers_unwritten();
+    if (outputs == nullptr)
+        return nullptr;
     Held held;
     hold(&held);
     // On Windows a file is replaced only when no handle of the run's holds it.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sched.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -190,6 +192,14 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
             _exit(125);
         for (int fd : conditions.closed)
             close(fd);
+        for (int signal_number : conditions.ignored)
+            signal(signal_number, SIG_IGN);
+        if (conditions.unprivileged && geteuid() == 0) {
+            const gid_t NOGROUP = 65534;
+            const uid_t NOBODY = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0)
+                _exit(126);
+        }
         if (conditions.memory_limit > 0) {
             rlimit limit = {static_cast<rlim_t>(conditions.memory_limit), static_cast<rlim_t>(conditions.memory_limit)};
             if (setrlimit(RLIMIT_AS, &limit) != 0)
@@ -312,6 +322,43 @@ static bool pump(Child* child, ProgramResult* result, std::string* pending, bool
     }
 }
 
+// The most bytes that a file written aside (.coeftools-*) anywhere in the
+// folder holds now.
+static long largest_aside(const std::string& dir)
+{
+    long largest = -1;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (error)
+            break;
+        std::string name = it->path().filename().string();
+        std::error_code size_error;
+        if (name.rfind(".coeftools-", 0) == 0 && it->is_regular_file(size_error)) {
+            auto size = std::filesystem::file_size(it->path(), size_error);
+            if (!size_error && static_cast<long>(size) > largest)
+                largest = static_cast<long>(size);
+        }
+    }
+    return largest;
+}
+
+// Waits until standard output ends with signal_at (taking the answers as
+// they are asked for) and a file written aside holds the bytes, then sends
+// the signal; false on a time-out.
+static bool signal_when_aside(Child* child, ProgramResult* result, const std::string& dir,
+                              const RunConditions& conditions, std::string* pending)
+{
+    if (!pump(child, result, pending, false, &conditions.signal_at))
+        return false;
+    for (int waited = 0; waited < step_timeout_ms(); waited += 2) {
+        if (largest_aside(dir) >= conditions.signal_when_aside)
+            return kill(child->pid, conditions.signal) == 0;
+        usleep(2000);
+    }
+    return false;
+}
+
 ProgramResult program_run(const std::string& path, const std::string& dir, const std::string& input,
                           const RunConditions& conditions)
 {
@@ -320,6 +367,20 @@ ProgramResult program_run(const std::string& path, const std::string& dir, const
     if (conditions.input_delay_ms > 0)
         usleep(static_cast<useconds_t>(conditions.input_delay_ms) * 1000);
     std::string pending = input;
+    if (!conditions.close_out_at.empty()) {
+        // The reader of standard output goes away once it has seen this.
+        if (!pump(&child, &result, &pending, false, &conditions.close_out_at)) {
+            result.status = finish(&child, true);
+            return result;
+        }
+        close(child.out);
+        child.out = -1;
+        pending += conditions.late_input;
+    }
+    if (conditions.signal != 0 && !signal_when_aside(&child, &result, dir, conditions, &pending)) {
+        result.status = finish(&child, true);
+        return result;
+    }
     bool done = pump(&child, &result, &pending, true, nullptr);
     result.status = finish(&child, !done);
     return result;
@@ -345,35 +406,50 @@ ProgramResult program_run_dialogue(const std::string& path, const std::string& d
     return result;
 }
 
-// A reader for a given FIFO: stores what arrives in NAME.drained.
-static pid_t start_drain(const std::string& fifo)
+// A reader for a given FIFO: stores what arrives in NAME.drained (a
+// stalled one first waits two seconds; a quitting one reads 100 bytes and
+// stores nothing).
+struct Drain {
+    std::string fifo;
+    pid_t pid;
+    GivenKind kind;
+};
+
+static Drain start_drain(const std::string& fifo, GivenKind kind)
 {
     pid_t pid = fork();
     if (pid == 0) {
         int in = open(fifo.c_str(), O_RDONLY);
-        int out = open((fifo + ".drained").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         char buffer[65536];
+        if (kind == GIVEN_FIFO_QUITTING)
+            _exit(in >= 0 && read(in, buffer, 100) >= 0 ? 0 : 1);
+        if (kind == GIVEN_FIFO_STALLED)
+            sleep(2);
+        int out = open((fifo + ".drained").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         ssize_t n;
         while (in >= 0 && out >= 0 && (n = read(in, buffer, sizeof buffer)) > 0)
             if (write(out, buffer, n) != n)
                 _exit(1);
         _exit(0);
     }
-    return pid;
+    return Drain{fifo, pid, kind};
 }
 
 // Lets a reader that no program opened its FIFO for go: a writer that opens
-// and closes at once gives it the end of the data.
-static void stop_drain(const std::string& fifo, pid_t pid)
+// and closes at once gives it the end of the data.  A stalled reader is
+// stopped: what it would still read does not matter.
+static void stop_drain(const Drain& drain)
 {
-    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (drain.kind == GIVEN_FIFO_STALLED)
+        kill(drain.pid, SIGKILL);
+    int fd = open(drain.fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0)
         close(fd);
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(drain.pid, &status, 0);
 }
 
-static void lay_out(const ScratchDir& dir, const GivenFile& f, std::vector<std::pair<std::string, pid_t>>* drains)
+static void lay_out(const ScratchDir& dir, const GivenFile& f, std::vector<Drain>* drains)
 {
     std::string path = dir / f.name;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -388,11 +464,47 @@ static void lay_out(const ScratchDir& dir, const GivenFile& f, std::vector<std::
         std::filesystem::create_hard_link(dir / f.bytes, path);
         break;
     case GIVEN_FIFO:
-        if (mkfifo(path.c_str(), 0600) != 0)
+    case GIVEN_FIFO_STALLED:
+    case GIVEN_FIFO_QUITTING:
+        if (mkfifo(path.c_str(), 0666) != 0)
             throw std::runtime_error("mkfifo failed");
-        drains->emplace_back(path, start_drain(path));
+        drains->push_back(start_drain(path, f.kind));
+        break;
+    case GIVEN_DIR:
+        std::filesystem::create_directories(path);
         break;
     }
+}
+
+// Every name under the folder and what it holds: a file's bytes, a link's
+// target, or its kind (the harness's own NAME.drained left out).
+static std::map<std::string, std::string> folder_contents(const std::string& dir)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        std::string name = entry.path().lexically_relative(dir).generic_string();
+        if (name.size() > 8 && name.compare(name.size() - 8, 8, ".drained") == 0)
+            continue;
+        if (entry.is_symlink())
+            contents[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            contents[name] = "folder";
+        else if (entry.is_regular_file())
+            contents[name] = "file " + file_read(entry.path().string());
+        else
+            contents[name] = "other";
+    }
+    return contents;
+}
+
+// A file system of 12 KiB on the folder, in a mount namespace of this
+// process's own; false where that cannot be made (not root).
+static bool mount_small_disk(const std::string& path)
+{
+    static const bool own_namespace =
+        unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    std::filesystem::create_directories(path);
+    return own_namespace && mount("tmpfs", path.c_str(), "tmpfs", 0, "size=12k") == 0;
 }
 
 // Whether an ELF program names a dynamic loader (has a PT_INTERP header).
@@ -419,11 +531,21 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
     if (!runs_on_this_platform(c.runs_on))
         return;
     SCOPED_TRACE(c.name);
-    EndToEndRecord record(c.name);
     ScratchDir dir;
-    std::vector<std::pair<std::string, pid_t>> drains;
+    if (!c.conditions.small_disk.empty() && !mount_small_disk(dir / c.conditions.small_disk)) {
+        std::printf("left out, no small file system can be mounted here (root can): %s\n", c.name);
+        return;
+    }
+    EndToEndRecord record(c.name);
+    std::vector<Drain> drains;
     for (const GivenFile& f : c.given)
         lay_out(dir, f, &drains);
+    for (const GivenFile& f : c.given)
+        if (f.mode != 0 && chmod((dir / f.name).c_str(), f.mode) != 0)
+            throw std::runtime_error("chmod failed");
+    if (c.conditions.unprivileged && chmod(dir.path.c_str(), 0777) != 0)
+        throw std::runtime_error("chmod failed");
+    std::map<std::string, std::string> before = folder_contents(dir.path);
     RunConditions conditions = c.conditions;
     std::string input = c.input;
     std::string windows_dir = "Z:" + dir.path;
@@ -445,8 +567,8 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
         ASSERT_TRUE(linked_dynamically(program)) << program << " is linked statically";
     }
     ProgramResult result = program_run(program, dir.path, input, conditions);
-    for (const auto& [fifo, pid] : drains)
-        stop_drain(fifo, pid);
+    for (const Drain& drain : drains)
+        stop_drain(drain);
     EXPECT_EQ(result.out, in_windows_dir(c.out));
     EXPECT_EQ(result.err, in_windows_dir(c.err));
     EXPECT_EQ(result.status, c.status);
@@ -465,13 +587,40 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
         for (const auto& [index, line] : f.lines)
             EXPECT_EQ(bytes.substr(COEF_LINE_BYTES * index, COEF_LINE_BYTES), line) << "line " << index;
     }
+    if (c.whole_folder) {
+        std::map<std::string, std::string> expected = before;
+        for (const GivenFile& f : c.expected)
+            if (expected[f.name].rfind("link to ", 0) != 0)
+                expected[f.name] = "file " + f.bytes;
+        for (const std::string& name : c.absent)
+            expected.erase(name);
+        std::map<std::string, std::string> after = folder_contents(dir.path);
+        // The files checked by chosen lines above.
+        for (const ExpectedLines& f : c.lines)
+            if (after.count(f.name))
+                expected[f.name] = after[f.name];
+        for (const auto& [name, contents] : after)
+            EXPECT_TRUE(expected.count(name)) << "new after the run: " << name;
+        for (const auto& [name, contents] : expected) {
+            auto found = after.find(name);
+            if (found == after.end())
+                ADD_FAILURE() << "gone after the run: " << name;
+            else
+                EXPECT_TRUE(found->second == contents) << "changed by the run: " << name;
+        }
+    }
+    for (const GivenFile& f : c.given)
+        if (f.kind == GIVEN_DIR)
+            chmod((dir / f.name).c_str(), 0755);
+    if (!c.conditions.small_disk.empty())
+        umount2((dir / c.conditions.small_disk).c_str(), MNT_DETACH);
 }
 
 void expect_native_bytes(const std::string& native_path, const std::string& path, const std::vector<GivenFile>& given,
                          const std::string& input, const std::vector<std::string>& outputs)
 {
     ScratchDir native_dir, platform_dir;
-    std::vector<std::pair<std::string, pid_t>> no_drains;
+    std::vector<Drain> no_drains;
     for (const GivenFile& f : given) {
         lay_out(native_dir, f, &no_drains);
         lay_out(platform_dir, f, &no_drains);

@@ -56,6 +56,14 @@ struct RunConditions {
     std::string program = {};        // ...in this program, a dynamically linked one, instead of the case's
     bool hide_dev_null = false;      // /dev/null cannot be opened: an empty /dev in a mount namespace of its own
     bool native = false;             // runs a native program, without the platform's emulator
+    std::vector<int> ignored = {};   // signals ignored when the program starts
+    int signal = 0;                  // when given, this signal is sent to the program once...
+    std::string signal_at = {};      // ...standard output ends with this and...
+    long signal_when_aside = 0;      // ...a file it writes aside (.coeftools-*) holds this many bytes
+    std::string close_out_at = {};   // when given, standard output's pipe is closed once it ends with this...
+    std::string late_input = {};     // ...and then this is sent to standard input
+    bool unprivileged = false;       // runs as nobody (when the tests run as root), the folder open to all
+    std::string small_disk = {};     // when given, this folder is a file system of 12 KiB (root only)
 };
 
 // Whether this process may give a run a mount namespace of its own (root
@@ -82,16 +90,20 @@ ProgramResult program_run_dialogue(const std::string& path, const std::string& d
 // directories made as needed), standard input fed, then standard output,
 // the error stream, the exit status and files compared to the byte.
 enum GivenKind {
-    GIVEN_FILE,       // bytes: the content
-    GIVEN_SYMLINK,    // bytes: the link's target
-    GIVEN_HARD_LINK,  // bytes: the name of a given file
-    GIVEN_FIFO,       // a named pipe with a reader that stores what arrives in NAME.drained
+    GIVEN_FILE,          // bytes: the content
+    GIVEN_SYMLINK,       // bytes: the link's target
+    GIVEN_HARD_LINK,     // bytes: the name of a given file
+    GIVEN_FIFO,          // a named pipe with a reader that stores what arrives in NAME.drained
+    GIVEN_FIFO_STALLED,  // ...whose reader opens it, then waits two seconds before it reads
+    GIVEN_FIFO_QUITTING, // ...whose reader reads 100 bytes and quits
+    GIVEN_DIR,           // a folder (given its mode after everything else is laid out)
 };
 
 struct GivenFile {
     std::string name;
     std::string bytes;
     GivenKind kind = GIVEN_FILE;
+    unsigned mode = 0;  // when given, the permission bits, set after every file is laid out
 };
 
 // Chosen lines of a coefficient file after the run, for files too long to
@@ -115,6 +127,11 @@ struct EndToEndCase {
     RunConditions conditions = {};
     Platforms runs_on = ALL_PLATFORMS;
     std::vector<ExpectedLines> lines = {};  // chosen lines of files after it
+    // The whole folder after the run is the folder before it, name for name
+    // and byte for byte, but for the expected files, the files of lines and
+    // the absent ones (what the harness's own FIFO readers store,
+    // NAME.drained, aside).
+    bool whole_folder = false;
 };
 
 // Runs the program on the case and reports every difference as a test

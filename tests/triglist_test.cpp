@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -266,6 +268,114 @@ TEST(Triglist, ReportsFailingSurroundings)
         run_case(c);
 }
 
+// A run that fails, at any step, leaves the whole folder as it found it:
+// each table byte for byte as it was, a name that did not exist still
+// absent, and nothing written aside left behind.  Each row runs with its
+// tables absent, then holding older complete tables (those of length 64,
+// swapped, so that no row's own result could pass for them).
+struct FailingRun {
+    const char* name;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+    std::vector<std::string> outputs;  // the tables that can hold an older table
+    std::vector<File> given = {};
+    RunConditions conditions = {};
+    Platforms runs_on = ALL_PLATFORMS;
+};
+
+TEST(Triglist, LeavesEveryTableAsItWasWhenARunFails)
+{
+    const std::vector<std::string> BOTH = {"c", "s"};
+    const std::string END = "Error: unexpected end of input\n";
+    const FailingRun runs[] = {
+        {"input ends at the length prompt", "", START, END, 1, BOTH},
+        {"input ends at the Cosine prompt", "64\n", START + COSINE_PROMPT, END, 1, BOTH},
+        {"input ends at the Sine prompt", "64 c\n", ASKED, END, 1, BOTH},
+        {"the Cosine table cannot be opened", "64 nodir/c s\n", START + COSINE_PROMPT, "Error opening nodir/c\n", 1,
+         {"s"}},
+        {"the Sine table cannot be opened", "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {"c"}},
+        // The identity calls: the three standard streams', the Cosine
+        // table's, then the Sine table's.
+        {"the Sine table's identity cannot be taken", "64 c s\n", ASKED, "Error opening s\n", 1, BOTH, {},
+         {.inject = "statx:error=EIO:when=5"}, NATIVE_ONLY},
+        {"a refused second name", "64 c ./c\n", ASKED, DIFFERENT, 1, {"c"}},
+        {"standard output on a full device", "64 c s\n", "", "Error writing standard output\n", 1, BOTH, {},
+         {.stdout_path = "/dev/full"}, LINUX_ONLY},
+        {"a file size limit", "1024 c s\n", ASKED + THINKING, "Error writing c\n", 1, BOTH, {},
+         {.file_size_limit = 10000}, LINUX_ONLY},
+        {"a full file system", "1024 disk/c disk/s\n", ASKED + THINKING, "Error writing disk/c\n", 1,
+         {"disk/c", "disk/s"}, {}, {.small_disk = "disk"}, LINUX_ONLY},
+        // The Sine table is a FIFO that is not read: the run stops there,
+        // the Cosine table written aside in part.
+        {"SIGINT in the middle of a 16384 table", "16384 c s.fifo\n", ASKED, "", 130, {"c"},
+         {{"s.fifo", "", GIVEN_FIFO_STALLED}}, {.signal = SIGINT, .signal_at = ASKED, .signal_when_aside = 65536},
+         LINUX_ONLY},
+        {"SIGTERM in the middle of a 16384 table", "16384 c s.fifo\n", ASKED, "", 143, {"c"},
+         {{"s.fifo", "", GIVEN_FIFO_STALLED}}, {.signal = SIGTERM, .signal_at = ASKED, .signal_when_aside = 65536},
+         LINUX_ONLY},
+        {"standard output's pipe closed at the last prompt", "64\nc\n", ASKED, "", 141, BOTH, {},
+         {.close_out_at = ASKED, .late_input = "s\n"}, LINUX_ONLY},
+        {"an output FIFO whose reader quits", "16384 c.fifo s\n", ASKED + THINKING_HARD, "Error writing c.fifo\n", 1,
+         {"s"}, {{"c.fifo", "", GIVEN_FIFO_QUITTING}}, {}, LINUX_ONLY},
+    };
+    const std::map<std::string, std::string> older = {{"c", expected_table("sin64.txt")},
+                                                      {"s", expected_table("cos64.txt")},
+                                                      {"disk/c", expected_table("sin64.txt")},
+                                                      {"disk/s", expected_table("cos64.txt")}};
+    for (const FailingRun& run : runs) {
+        for (bool outputs_exist : {false, true}) {
+            std::string name = std::string(run.name) + (outputs_exist ? ", tables holding older ones" : "");
+            Case c = {name.c_str(), run.given, run.input, run.out, run.err, run.status, {}, {}, run.conditions,
+                      run.runs_on};
+            if (outputs_exist)
+                for (const std::string& output : run.outputs)
+                    c.given.push_back({output, older.at(output)});
+            c.whole_folder = true;
+            run_case(c);
+        }
+    }
+}
+
+TEST(Triglist, WritesInPlaceOnlyWhatCannotBeReplaced)
+{
+    // A link stays a link; a file with two names, or one in a folder where
+    // no file can be made, is written in place, and only once both names
+    // have passed their checks: a failure after that is the one that can
+    // leave a table in part.  A signal ignored at the start stays ignored.
+    const std::string cos64 = expected_table("cos64.txt");
+    const std::string sin64 = expected_table("sin64.txt");
+    const std::vector<File> hard = {{"c", "old"}, {"second", "c", GIVEN_HARD_LINK}};
+    const std::vector<File> link = {{"target", "old"}, {"c", "target", GIVEN_SYMLINK}};
+    const std::vector<File> read_only = {{"ro", "", GIVEN_DIR, 0555}, {"ro/c", "old", GIVEN_FILE, 0666}};
+    Case cases[] = {
+        {"a symbolic link", link, "64 c s\n", ASKED + THINKING + DONE, "", 0, {{"target", cos64}, {"s", sin64}}, {}},
+        {"a symbolic link, the second name refused", link, "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1,
+         {}, {}},
+        {"a hard link", hard, "64 c s\n", ASKED + THINKING + DONE, "", 0,
+         {{"c", cos64}, {"second", cos64}, {"s", sin64}}, {}},
+        {"a hard link, the second name refused", hard, "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {},
+         {}},
+        {"a hard link at a file size limit", hard, "64 c s\n", ASKED + THINKING, "Error writing c\n", 1,
+         {{"c", cos64.substr(0, 1000)}, {"second", cos64.substr(0, 1000)}}, {}, {.file_size_limit = 1000},
+         LINUX_ONLY},
+        {"a folder where no file can be made", read_only, "64 ro/c s\n", ASKED + THINKING + DONE, "", 0,
+         {{"ro/c", cos64}, {"s", sin64}}, {}, {.unprivileged = true}, LINUX_ONLY},
+        {"a folder where no file can be made, the second name refused", read_only, "64 ro/c nodir/s\n", ASKED,
+         "Error opening nodir/s\n", 1, {}, {}, {.unprivileged = true}, LINUX_ONLY},
+        // The FIFO's reader reads after two seconds: the run goes on.
+        {"SIGINT ignored at the start", {{"s.fifo", "", GIVEN_FIFO_STALLED}}, "16384 c s.fifo\n",
+         ASKED + THINKING_HARD + DONE, "", 0, {}, {},
+         {.ignored = {SIGINT}, .signal = SIGINT, .signal_at = ASKED, .signal_when_aside = 65536}, LINUX_ONLY,
+         {{"c", 3 * 4096, {{0, " 1.00000000000000e+000\r\n"}}}}},
+    };
+    for (Case& c : cases) {
+        c.whole_folder = true;
+        run_case(c);
+    }
+}
+
 TEST(Triglist, EndsAtOnceWhenNothingCanStandForAClosedStream)
 {
     if (!runs_on_this_platform(NATIVE_ONLY) || !can_hide_dev_null())
@@ -276,6 +386,11 @@ TEST(Triglist, EndsAtOnceWhenNothingCanStandForAClosedStream)
          {.closed = {1}, .hide_dev_null = true}, NATIVE_ONLY},
         {"the error stream closed", {}, "64 c s\n", "", "", 1, {}, {"c"}, {.closed = {2}, .hide_dev_null = true},
          NATIVE_ONLY},
+        // The message meets a file size limit: it is cut there, and the
+        // program still ends with status 1, not by SIGXFSZ.
+        {"standard input closed, the error stream a file under a size limit", {}, "", "", "", 1,
+         {{"err.txt", NO_NULL.substr(0, 10)}}, {},
+         {.closed = {0}, .stderr_path = "err.txt", .file_size_limit = 10, .hide_dev_null = true}, NATIVE_ONLY},
     };
     for (const Case& c : cases)
         run_case(c);

@@ -11,7 +11,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -339,6 +341,115 @@ TEST(Xfercoef, ReportsFailingSurroundings)
     };
     for (const Case& c : cases)
         run_case(c);
+}
+
+// A run that fails, at any step, leaves the whole folder as it found it:
+// each output byte for byte as it was, a name that did not exist still
+// absent, and nothing written aside left behind.  Each row runs with its
+// outputs absent, then holding older complete tables (those of another
+// run, so that no row's own result could pass for them).
+struct FailingRun {
+    const char* name;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+    std::vector<std::string> outputs;  // the outputs that can hold an older table
+    std::vector<File> given = {};      // beside the tap file
+    RunConditions conditions = {};
+    Platforms runs_on = ALL_PLATFORMS;
+};
+
+TEST(Xfercoef, LeavesEveryOutputAsItWasWhenARunFails)
+{
+    const std::vector<std::string> BOTH = {"re.txt", "im.txt"};
+    const std::string TO_IMAG = until_size(3) + REAL_PROMPT + IMAG_PROMPT;
+    const FailingRun runs[] = {
+        {"input ends at the tap prompt", "", START, "Error: unexpected end of input\n", 1, BOTH},
+        {"input ends at the size prompt", "taps.txt\n", until_size(3), "Error: unexpected end of input\n", 1, BOTH},
+        {"input ends at the real prompt", "taps.txt 4", until_size(3) + REAL_PROMPT,
+         "Error: unexpected end of input\n", 1, BOTH},
+        {"input ends at the imaginary prompt", "taps.txt 4 re.txt", TO_IMAG, "Error: unexpected end of input\n", 1,
+         BOTH},
+        {"the tap file cannot be opened", "nosuch.txt 4 re.txt im.txt\n", START, "Error opening nosuch.txt\n", 1,
+         BOTH},
+        {"the real file cannot be opened", "taps.txt 4 nodir/re.txt im.txt\n", until_size(3) + REAL_PROMPT,
+         "Error opening nodir/re.txt\n", 1, {"im.txt"}},
+        {"the imaginary file cannot be opened", "taps.txt 4 re.txt nodir/im.txt\n", TO_IMAG,
+         "Error opening nodir/im.txt\n", 1, {"re.txt"}},
+        // The identity calls: the three standard streams', the tap file's,
+        // the real file's, then the imaginary file's.
+        {"the imaginary file's identity cannot be taken", "taps.txt 4 re.txt im.txt\n", TO_IMAG,
+         "Error opening im.txt\n", 1, BOTH, {}, {.inject = "statx:error=EIO:when=6"}, NATIVE_ONLY},
+        {"a refused second name", "taps.txt 4 re.txt taps.txt\n", TO_IMAG, "Error: taps.txt is the tap file\n", 1,
+         {"re.txt"}},
+        {"both outputs under one name, standard output on a full device", "taps.txt 4 out.txt out.txt\n", "",
+         "Error writing standard output\n", 1, {"out.txt"}, {}, {.stdout_path = "/dev/full"}, LINUX_ONLY},
+        {"a file size limit", "taps.txt 4096 re.txt im.txt\n", until_size(3) + REAL_PROMPT, "Error writing re.txt\n",
+         1, BOTH, {}, {.file_size_limit = 50000}, LINUX_ONLY},
+        {"a full file system", "taps.txt 1024 disk/re.txt disk/im.txt\n", until_size(3) + REAL_PROMPT,
+         "Error writing disk/re.txt\n", 1, {"disk/re.txt", "disk/im.txt"}, {}, {.small_disk = "disk"}, LINUX_ONLY},
+        // The imaginary file is a FIFO that is not read: the run stops
+        // there, the real file written aside in full.
+        {"SIGINT in the middle of a 16384-point run", "taps.txt 16384 re.txt im.fifo\n", TO_IMAG, "", 130,
+         {"re.txt"}, {{"im.fifo", "", GIVEN_FIFO_STALLED}}, {.signal = SIGINT, .signal_at = TO_IMAG, .signal_when_aside = 65536},
+         LINUX_ONLY},
+        {"SIGTERM in the middle of a 16384-point run", "taps.txt 16384 re.txt im.fifo\n", TO_IMAG, "", 143,
+         {"re.txt"}, {{"im.fifo", "", GIVEN_FIFO_STALLED}}, {.signal = SIGTERM, .signal_at = TO_IMAG, .signal_when_aside = 65536},
+         LINUX_ONLY},
+        {"standard output's pipe closed at the last prompt", "taps.txt\n4\nre.txt\n", TO_IMAG, "", 141, BOTH, {},
+         {.close_out_at = TO_IMAG, .late_input = "im.txt\n"}, LINUX_ONLY},
+        {"an output FIFO whose reader quits", "taps.txt 16384 re.fifo im.txt\n", until_size(3) + REAL_PROMPT,
+         "Error writing re.fifo\n", 1, {"im.txt"}, {{"re.fifo", "", GIVEN_FIFO_QUITTING}}, {}, LINUX_ONLY},
+    };
+    // Older complete tables: another run's, swapped.
+    const std::map<std::string, std::string> older = {
+        {"re.txt", IM3}, {"im.txt", RE3}, {"out.txt", RE3}, {"disk/re.txt", IM3}, {"disk/im.txt", RE3}};
+    for (const FailingRun& run : runs) {
+        for (bool outputs_exist : {false, true}) {
+            std::string name = std::string(run.name) + (outputs_exist ? ", outputs holding older tables" : "");
+            Case c = {name.c_str(), run.given, run.input, run.out, run.err, run.status, {}, {}, run.conditions,
+                      run.runs_on};
+            c.given.push_back(TAPS3);
+            if (outputs_exist)
+                for (const std::string& output : run.outputs)
+                    c.given.push_back({output, older.at(output)});
+            c.whole_folder = true;
+            run_case(c);
+        }
+    }
+}
+
+TEST(Xfercoef, WritesInPlaceOnlyWhatCannotBeReplaced)
+{
+    // A link stays a link; a file with two names, or one in a folder where
+    // no file can be made, is written in place, and only once both names
+    // have passed their checks.
+    const std::vector<File> hard = {TAPS3, {"re.txt", IM3}, {"second.txt", "re.txt", GIVEN_HARD_LINK}};
+    const std::vector<File> link = {TAPS3, {"target.txt", IM3}, {"re.txt", "target.txt", GIVEN_SYMLINK}};
+    const std::vector<File> read_only = {TAPS3, {"ro", "", GIVEN_DIR, 0555}, {"ro/re.txt", IM3, GIVEN_FILE, 0666}};
+    const std::string TO_IMAG = until_size(3) + REAL_PROMPT + IMAG_PROMPT;
+    Case cases[] = {
+        {"a symbolic link", link, "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0,
+         {{"target.txt", RE3}, {"im.txt", IM3}}, {}},
+        {"a symbolic link, the second name refused", link, "taps.txt 4 re.txt nodir/im.txt\n", TO_IMAG,
+         "Error opening nodir/im.txt\n", 1, {}, {}},
+        {"a hard link", hard, "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0,
+         {{"re.txt", RE3}, {"second.txt", RE3}, {"im.txt", IM3}}, {}},
+        {"a hard link, the second name refused", hard, "taps.txt 4 re.txt nodir/im.txt\n", TO_IMAG,
+         "Error opening nodir/im.txt\n", 1, {}, {}},
+        {"a folder where no file can be made", read_only, "taps.txt 4 ro/re.txt im.txt\n", whole_run(3), "", 0,
+         {{"ro/re.txt", RE3}, {"im.txt", IM3}}, {}, {.unprivileged = true}, LINUX_ONLY},
+        {"a folder where no file can be made, the second name refused", read_only,
+         "taps.txt 4 ro/re.txt nodir/im.txt\n", TO_IMAG, "Error opening nodir/im.txt\n", 1, {}, {},
+         {.unprivileged = true}, LINUX_ONLY},
+        {"both outputs under one name", {TAPS3, {"out.txt", "old"}}, "taps.txt 4 out.txt out.txt\n", whole_run(3), "",
+         0, {{"out.txt", IM3}}, {}},
+    };
+    for (Case& c : cases) {
+        c.whole_folder = true;
+        run_case(c);
+    }
 }
 
 TEST(Xfercoef, EndsAtOnceWhenNothingCanStandForAClosedStream)
