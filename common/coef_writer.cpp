@@ -480,10 +480,10 @@ static bool install_ends()
     action.sa_mask = handled_signals;
     action.sa_flags = SA_RESTART;
     for (int signal_number : HANDLED_SIGNALS) {
-        struct sigaction current;
-        if (sigaction(signal_number, nullptr, &current) != 0)
+        struct sigaction previous;
+        if (sigaction(signal_number, &action, &previous) != 0)
             return false;
-        if (current.sa_handler != SIG_IGN && sigaction(signal_number, &action, nullptr) != 0)
+        if (previous.sa_handler == SIG_IGN && sigaction(signal_number, &previous, nullptr) != 0)
             return false;
     }
     return true;
@@ -535,9 +535,12 @@ static char* real_path(int fd, const char* name, const struct stat& file)
 // must still end that wait.
 static int open_output(Output* output)
 {
+    // Listed first: a handler finds nothing to remove in it until it has a
+    // name that the run created.
+    Held held;
+    hold(&held);
+    append_output(output);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Held held;
-        hold(&held);
         int fd = open_retrying(output->name, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             size_t size = std::strlen(output->name) + 1;
@@ -550,7 +553,6 @@ static int open_output(Output* output)
                 return -1;
             }
             std::memcpy(output->created, output->name, size);
-            append_output(output);
             release(&held);
             return fd;
         }
@@ -561,28 +563,22 @@ static int open_output(Output* output)
             return -1;
         }
         fd = open_retrying(output->name, O_WRONLY, 0);
-        if (fd >= 0) {
-            hold(&held);
-            append_output(output);
-            release(&held);
+        if (fd >= 0 || errno != ENOENT)
             return fd;
-        }
-        if (errno != ENOENT)
-            return -1;
         // A symbolic link to nothing: the file is created where it leads.
         hold(&held);
         fd = open_retrying(output->name, O_WRONLY | O_CREAT, 0666);
         error = errno;
         struct stat file;
-        if (fd >= 0) {
-            if (fstat(fd, &file) == 0)
-                output->created = real_path(fd, output->name, file);
-            append_output(output);
+        if (fd >= 0 && fstat(fd, &file) == 0)
+            output->created = real_path(fd, output->name, file);
+        if (fd >= 0 || error != ENOENT) {
+            release(&held);
+            errno = error;
+            return fd;
         }
-        release(&held);
-        errno = error;
-        return fd;
     }
+    release(&held);
     errno = ENOENT;
     return -1;
 }
@@ -782,14 +778,7 @@ CoefOpenResult coef_create(const char* name, const CoefFileId* keep, int keep_co
     int fd = open_output(output);
     if (fd < 0) {
         int error = errno;
-        // A file created before the failure is recorded: it is removed.
-        bool listed = false;
-        for (Output* o = outputs; o != nullptr; o = o->next)
-            listed = listed || o == output;
-        if (listed)
-            drop_output(output);
-        else
-            free_output(output);
+        drop_output(output);
         std::free(created);
         return error == ENOMEM ? COEF_OPEN_OUT_OF_MEMORY : COEF_OPEN_FAILED;
     }
