@@ -3,6 +3,7 @@
 // written aside and put in place with the others at the end of a run that
 // succeeded, or removed by every other end of the program.
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -204,10 +205,14 @@ static Output* new_output(const char* name)
     return output;
 }
 
-// Appends an output to the list (held).
+// Appends an output to the list (held on Windows, where the console's
+// handler runs in a thread of its own).  The one store that links it in
+// comes last, so that a signal handler in this thread finds the list whole
+// either way.
 static void append_output(Output* output)
 {
     output->next = nullptr;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     *outputs_end = output;
     outputs_end = &output->next;
 }
@@ -504,11 +509,21 @@ static bool same_file_by_name(const char* path, const struct stat& file)
     return stat(path, &found) == 0 && found.st_dev == file.st_dev && found.st_ino == file.st_ino;
 }
 
-// The absolute path of the open file, through every symbolic link: the
-// kernel's name for the descriptor, else the name resolved, either one
-// taken only when it leads to this very file; or null.
+// A path of the open file through no symbolic link at its end: the name
+// itself when it is no link (its folder, as named, is the file's folder);
+// else the kernel's absolute name for the descriptor, else the name
+// resolved, either one taken only when it leads to this very file; or null.
 static char* real_path(int fd, const char* name, const struct stat& file)
 {
+    struct stat named;
+    if (lstat(name, &named) == 0 && !S_ISLNK(named.st_mode) && named.st_dev == file.st_dev &&
+        named.st_ino == file.st_ino) {
+        size_t size = std::strlen(name) + 1;
+        char* path = static_cast<char*>(std::malloc(size));
+        if (path != nullptr)
+            std::memcpy(path, name, size);
+        return path;
+    }
     char link[40];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char* path = static_cast<char*>(std::malloc(PATH_MAX));
@@ -535,6 +550,13 @@ static char* real_path(int fd, const char* name, const struct stat& file)
 // must still end that wait.
 static int open_output(Output* output)
 {
+    // Most outputs exist: one open, and the signals need not be held back
+    // to list one that created nothing.
+    int existing = open_retrying(output->name, O_WRONLY, 0);
+    if (existing >= 0)
+        append_output(output);
+    if (existing >= 0 || errno != ENOENT)
+        return existing;
     // Listed first: a handler finds nothing to remove in it until it has a
     // name that the run created.
     Held held;
@@ -608,7 +630,8 @@ static AsideResult make_aside(Output* output, int fd, int* temporary_fd)
     char* final_path = real_path(fd, output->name, file);
     if (final_path == nullptr)
         return ASIDE_IN_PLACE;
-    size_t folder = static_cast<size_t>(std::strrchr(final_path, '/') - final_path) + 1;
+    const char* slash = std::strrchr(final_path, '/');
+    size_t folder = slash == nullptr ? 0 : static_cast<size_t>(slash - final_path) + 1;
     size_t length = folder + sizeof TEMPORARY_PREFIX - 1 + TEMPORARY_RANDOM;
     char* path = static_cast<char*>(std::malloc(length + 1));
     if (path == nullptr) {

@@ -348,11 +348,16 @@ TEST(Triglist, WritesInPlaceOnlyWhatCannotBeReplaced)
     const std::string sin64 = expected_table("sin64.txt");
     const std::vector<File> hard = {{"c", "old"}, {"second", "c", GIVEN_HARD_LINK}};
     const std::vector<File> link = {{"target", "old"}, {"c", "target", GIVEN_SYMLINK}};
+    const std::vector<File> link_to_nothing = {{"c", "target", GIVEN_SYMLINK}};
     const std::vector<File> read_only = {{"ro", "", GIVEN_DIR, 0555}, {"ro/c", "old", GIVEN_FILE, 0666}};
     Case cases[] = {
         {"a symbolic link", link, "64 c s\n", ASKED + THINKING + DONE, "", 0, {{"target", cos64}, {"s", sin64}}, {}},
         {"a symbolic link, the second name refused", link, "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1,
          {}, {}},
+        {"a symbolic link to nothing", link_to_nothing, "64 c s\n", ASKED + THINKING + DONE, "", 0,
+         {{"target", cos64}, {"s", sin64}}, {}},
+        {"a symbolic link to nothing, the second name refused", link_to_nothing, "64 c nodir/s\n", ASKED,
+         "Error opening nodir/s\n", 1, {}, {}},
         {"a hard link", hard, "64 c s\n", ASKED + THINKING + DONE, "", 0,
          {{"c", cos64}, {"second", cos64}, {"s", sin64}}, {}},
         {"a hard link, the second name refused", hard, "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {},
