@@ -354,10 +354,13 @@ TEST(Triglist, WritesInPlaceOnlyWhatCannotBeReplaced)
         {"a symbolic link", link, "64 c s\n", ASKED + THINKING + DONE, "", 0, {{"target", cos64}, {"s", sin64}}, {}},
         {"a symbolic link, the second name refused", link, "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1,
          {}, {}},
+        // Wine's CreateFileW creates the file that a link to nothing names
+        // but reports ERROR_ALREADY_EXISTS, so that the run cannot tell that
+        // it made it.
         {"a symbolic link to nothing", link_to_nothing, "64 c s\n", ASKED + THINKING + DONE, "", 0,
-         {{"target", cos64}, {"s", sin64}}, {}},
+         {{"target", cos64}, {"s", sin64}}, {}, {}, LINUX_ONLY},
         {"a symbolic link to nothing, the second name refused", link_to_nothing, "64 c nodir/s\n", ASKED,
-         "Error opening nodir/s\n", 1, {}, {}},
+         "Error opening nodir/s\n", 1, {}, {}, {}, LINUX_ONLY},
         {"a hard link", hard, "64 c s\n", ASKED + THINKING + DONE, "", 0,
          {{"c", cos64}, {"second", cos64}, {"s", sin64}}, {}},
         {"a hard link, the second name refused", hard, "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {},
