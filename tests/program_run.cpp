@@ -636,3 +636,22 @@ void expect_native_bytes(const std::string& native_path, const std::string& path
         EXPECT_EQ(file_read(platform_dir / name), file_read(native_dir / name));
     }
 }
+
+void failing_runs_check(const std::string& path, const std::vector<FailingRun>& runs,
+                        const std::map<std::string, std::string>& older, const std::vector<GivenFile>& always,
+                        const char* older_suffix)
+{
+    for (const FailingRun& run : runs) {
+        for (bool outputs_exist : {false, true}) {
+            std::string name = std::string(run.name) + (outputs_exist ? older_suffix : "");
+            EndToEndCase c = {name.c_str(), run.given, run.input, run.out, run.err, run.status, {}, {},
+                              run.conditions, run.runs_on};
+            c.given.insert(c.given.end(), always.begin(), always.end());
+            if (outputs_exist)
+                for (const std::string& output : run.outputs)
+                    c.given.push_back({output, older.at(output)});
+            c.whole_folder = true;
+            end_to_end_check(path, c);
+        }
+    }
+}

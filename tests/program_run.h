@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,28 @@ struct EndToEndCase {
 // the input, the arguments, the standard output and the error stream stands for the case's
 // folder as Windows names it (Z:\...).
 void end_to_end_check(const std::string& path, const EndToEndCase& c);
+
+// A run that fails at some step, as a row of a table that
+// failing_runs_check runs twice, comparing the whole folder each time:
+// with its outputs absent, then with each holding an older table.
+struct FailingRun {
+    const char* name;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+    std::vector<std::string> outputs;  // the outputs that can hold an older table
+    std::vector<GivenFile> given = {};
+    RunConditions conditions = {};
+    Platforms runs_on = ALL_PLATFORMS;
+};
+
+// Each run, with the files of always beside its own: once with its outputs
+// absent, once with each output holding older[output] (the case's name
+// then ending with older_suffix).
+void failing_runs_check(const std::string& path, const std::vector<FailingRun>& runs,
+                        const std::map<std::string, std::string>& older, const std::vector<GivenFile>& always,
+                        const char* older_suffix);
 
 // Runs the native build's program (native_path) and the platform's (path)
 // in two folders holding the given files, on the same input, and reports

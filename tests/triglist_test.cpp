@@ -273,23 +273,11 @@ TEST(Triglist, ReportsFailingSurroundings)
 // absent, and nothing written aside left behind.  Each row runs with its
 // tables absent, then holding older complete tables (those of length 64,
 // swapped, so that no row's own result could pass for them).
-struct FailingRun {
-    const char* name;
-    std::string input;
-    std::string out;
-    std::string err;
-    int status;
-    std::vector<std::string> outputs;  // the tables that can hold an older table
-    std::vector<File> given = {};
-    RunConditions conditions = {};
-    Platforms runs_on = ALL_PLATFORMS;
-};
-
 TEST(Triglist, LeavesEveryTableAsItWasWhenARunFails)
 {
     const std::vector<std::string> BOTH = {"c", "s"};
     const std::string END = "Error: unexpected end of input\n";
-    const FailingRun runs[] = {
+    const std::vector<FailingRun> runs = {
         {"input ends at the length prompt", "", START, END, 1, BOTH},
         {"input ends at the Cosine prompt", "64\n", START + COSINE_PROMPT, END, 1, BOTH},
         {"input ends at the Sine prompt", "64 c\n", ASKED, END, 1, BOTH},
@@ -324,18 +312,7 @@ TEST(Triglist, LeavesEveryTableAsItWasWhenARunFails)
                                                       {"s", expected_table("cos64.txt")},
                                                       {"disk/c", expected_table("sin64.txt")},
                                                       {"disk/s", expected_table("cos64.txt")}};
-    for (const FailingRun& run : runs) {
-        for (bool outputs_exist : {false, true}) {
-            std::string name = std::string(run.name) + (outputs_exist ? ", tables holding older ones" : "");
-            Case c = {name.c_str(), run.given, run.input, run.out, run.err, run.status, {}, {}, run.conditions,
-                      run.runs_on};
-            if (outputs_exist)
-                for (const std::string& output : run.outputs)
-                    c.given.push_back({output, older.at(output)});
-            c.whole_folder = true;
-            run_case(c);
-        }
-    }
+    failing_runs_check(program(), runs, older, {}, ", tables holding older ones");
 }
 
 TEST(Triglist, WritesInPlaceOnlyWhatCannotBeReplaced)

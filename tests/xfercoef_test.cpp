@@ -348,23 +348,11 @@ TEST(Xfercoef, ReportsFailingSurroundings)
 // absent, and nothing written aside left behind.  Each row runs with its
 // outputs absent, then holding older complete tables (those of another
 // run, so that no row's own result could pass for them).
-struct FailingRun {
-    const char* name;
-    std::string input;
-    std::string out;
-    std::string err;
-    int status;
-    std::vector<std::string> outputs;  // the outputs that can hold an older table
-    std::vector<File> given = {};      // beside the tap file
-    RunConditions conditions = {};
-    Platforms runs_on = ALL_PLATFORMS;
-};
-
 TEST(Xfercoef, LeavesEveryOutputAsItWasWhenARunFails)
 {
     const std::vector<std::string> BOTH = {"re.txt", "im.txt"};
     const std::string TO_IMAG = until_size(3) + REAL_PROMPT + IMAG_PROMPT;
-    const FailingRun runs[] = {
+    const std::vector<FailingRun> runs = {
         {"input ends at the tap prompt", "", START, "Error: unexpected end of input\n", 1, BOTH},
         {"input ends at the size prompt", "taps.txt\n", until_size(3), "Error: unexpected end of input\n", 1, BOTH},
         {"input ends at the real prompt", "taps.txt 4", until_size(3) + REAL_PROMPT,
@@ -405,19 +393,7 @@ TEST(Xfercoef, LeavesEveryOutputAsItWasWhenARunFails)
     // Older complete tables: another run's, swapped.
     const std::map<std::string, std::string> older = {
         {"re.txt", IM3}, {"im.txt", RE3}, {"out.txt", RE3}, {"disk/re.txt", IM3}, {"disk/im.txt", RE3}};
-    for (const FailingRun& run : runs) {
-        for (bool outputs_exist : {false, true}) {
-            std::string name = std::string(run.name) + (outputs_exist ? ", outputs holding older tables" : "");
-            Case c = {name.c_str(), run.given, run.input, run.out, run.err, run.status, {}, {}, run.conditions,
-                      run.runs_on};
-            c.given.push_back(TAPS3);
-            if (outputs_exist)
-                for (const std::string& output : run.outputs)
-                    c.given.push_back({output, older.at(output)});
-            c.whole_folder = true;
-            run_case(c);
-        }
-    }
+    failing_runs_check(program(), runs, older, {TAPS3}, ", outputs holding older tables");
 }
 
 TEST(Xfercoef, WritesInPlaceOnlyWhatCannotBeReplaced)
