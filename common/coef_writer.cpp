@@ -605,6 +605,17 @@ static int open_output(Output* output)
     return -1;
 }
 
+// The permission bits that the new file is made with: the replaced file's
+// own when it belongs to the run's user and group, as it nearly always
+// does, so that no fchmod is needed (the umask allowing); otherwise the
+// owner's alone until it has the file's owner and group.
+static mode_t temporary_mode(const struct stat& file)
+{
+    static const uid_t user = geteuid();
+    static const gid_t group = getegid();
+    return file.st_uid == user && file.st_gid == group ? file.st_mode & 0777 : 0600;
+}
+
 // The new file takes the permission bits, owner and group of the one it
 // replaces; one whose owner or group the run cannot give is written in
 // place.
@@ -615,8 +626,12 @@ static AsideResult take_over_file(Output* output, int temporary_fd, const struct
         return ASIDE_FAILED;
     output->temporary_file = CoefFileId{static_cast<std::uint64_t>(made.st_dev), static_cast<std::uint64_t>(made.st_ino),
                                         0, COEF_FILE_REGULAR};
-    if ((made.st_uid != file.st_uid || made.st_gid != file.st_gid) && fchown(temporary_fd, file.st_uid, file.st_gid) != 0)
+    bool owner_given = made.st_uid != file.st_uid || made.st_gid != file.st_gid;
+    if (owner_given && fchown(temporary_fd, file.st_uid, file.st_gid) != 0)
         return ASIDE_IN_PLACE;
+    // Giving an owner may clear the set-user and set-group bits.
+    if (!owner_given && (made.st_mode & 07777) == (file.st_mode & 07777))
+        return ASIDE_MADE;
     return fchmod(temporary_fd, file.st_mode & 07777) == 0 ? ASIDE_MADE : ASIDE_FAILED;
 }
 
@@ -645,7 +660,7 @@ static AsideResult make_aside(Output* output, int fd, int* temporary_fd)
         fill_random(path + length);
         Held held;
         hold(&held);
-        int made = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        int made = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL, temporary_mode(file));
         int error = errno;
         if (made >= 0) {
             output->temporary = path;

@@ -312,6 +312,14 @@ TEST(CoefCreate, WritesInPlaceWhatCannotBeReplacedAndKeepsLinksAndModes)
     file_write(dir / "target.txt", "old\n");
     ASSERT_EQ(chmod((dir / "target.txt").c_str(), 0640), 0);
     ASSERT_EQ(symlink("target.txt", (dir / "link").c_str()), 0);
+    // Modes that a new file does not get from its creation: bits that the
+    // umask takes away, and the set-user bit.
+    const std::pair<const char*, unsigned> modes[] = {{"open to all.txt", 0666}, {"set user.txt", 04750}};
+    for (const auto& [name, mode] : modes) {
+        file_write(dir / name, "old\n");
+        ASSERT_EQ(chmod((dir / name).c_str(), mode), 0);
+    }
+    mode_t umask_before = umask(022);
     // A file with two names is written in place, emptied only when its
     // writer first writes out.
     CoefWriter* linked = create(dir / "linked.txt");
@@ -341,13 +349,27 @@ TEST(CoefCreate, WritesInPlaceWhatCannotBeReplacedAndKeepsLinksAndModes)
     EXPECT_TRUE(coef_write_value(through_link, 2.0));
     EXPECT_TRUE(coef_close_writer(linked));
     EXPECT_TRUE(coef_close_writer(through_link));
+    for (const auto& [name, mode] : modes) {
+        CoefWriter* writer = create(dir / name);
+        ASSERT_NE(writer, nullptr);
+        EXPECT_TRUE(coef_write_value(writer, 2.0));
+        EXPECT_TRUE(coef_close_writer(writer));
+    }
     EXPECT_EQ(coef_commit_outputs(), nullptr);
-    EXPECT_EQ(folder(dir.path), (std::map<std::string, std::string>{
-                                    {"linked.txt", LINE}, {"second name", LINE}, {"target.txt", LINE},
-                                    {"link", "-> target.txt"}}));
+    umask(umask_before);
+    EXPECT_EQ(folder(dir.path), (std::map<std::string, std::string>{{"linked.txt", LINE},
+                                                                    {"second name", LINE},
+                                                                    {"target.txt", LINE},
+                                                                    {"link", "-> target.txt"},
+                                                                    {"open to all.txt", LINE},
+                                                                    {"set user.txt", LINE}}));
     struct stat info;
     ASSERT_EQ(stat((dir / "target.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+    for (const auto& [name, mode] : modes) {
+        ASSERT_EQ(stat((dir / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode) << name;
+    }
 }
 #endif
 
