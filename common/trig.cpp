@@ -16,21 +16,6 @@
 #include "trig_fast_phase.h"
 #include "trig_phases.h"
 
-static long slow_phase_runs = 0;
-
-long trig_slow_phase_runs()
-{
-    return slow_phase_runs;
-}
-
-bool trig_slow_phase_counted(double a, bool sine, double* value)
-{
-    ++slow_phase_runs;
-    TrigSlowResult result = trig_slow_phase(a, sine, TRIG_SLOW_FIRST_LIMBS, TRIG_SLOW_MAX_LIMBS);
-    *value = result.value;
-    return result.decided;
-}
-
 bool trig_cos_sin_dekker(double a, double* cosine, double* sine)
 {
     return trig_cos_sin_of<false>(a, cosine, sine);

@@ -7,12 +7,20 @@
 // it gives the same bits), and integer arithmetic: every platform gives the
 // same bits, and no platform math library takes part.
 //
-// Precondition: the rounding mode is round to nearest, as at every
-// program's start (the programs set it again in console_start).  Building
-// with -ffast-math or with x87 arithmetic is refused at compile time.
-//
-// Outside the domain (NaN, an infinity, |a| > TRIG_MAX_ARGUMENT) every
-// function returns NaN, in every build.
+// What the proof needs, and where each is enforced:
+//   - the domain, |a| <= TRIG_MAX_ARGUMENT: checked on every call; outside
+//     it (NaN, an infinity, a larger magnitude) a call fails, in every
+//     build;
+//   - the rounding mode, round to nearest: a precondition, as at every
+//     program's start (the programs set it again in console_start); under
+//     another mode the results are not those promised, and the one step
+//     that could read past the table is checked and fails the call;
+//   - no contraction into fused multiply-adds but the one written out:
+//     the build gives -ffp-contract=off to every source of trig;
+//   - IEEE double arithmetic: -ffast-math, -fassociative-math (and
+//     -funsafe-math-optimizations), -ffinite-math-only and x87 arithmetic
+//     are refused at compile time (trig_table.h).
+// This module holds no state but a counter, safe from any thread.
 #pragma once
 
 // The domain: above the largest angle either program forms, 3*pi/2 (the
@@ -23,9 +31,10 @@ constexpr double TRIG_MAX_ARGUMENT = 4.8;
 constexpr double TRIG_PI = 0x1.921fb54442d18p+1;
 
 // Both of one angle, for about the price of one; either pointer may be
-// null.  Returns false, with NaN for both, only when the slow phase could
-// not decide within its precision cap or found no memory for its larger
-// attempts (trig_phases.h); no argument is known to need either.
+// null.  Returns false, with NaN for both, outside the domain, or when the
+// slow phase could not decide a value asked for within its precision cap
+// or found no memory for its larger attempts (trig_phases.h); no argument
+// of the domain is known to need either.
 bool trig_cos_sin(double a, double* cosine, double* sine);
 
 // Both of each of angles[0 .. count), as trig_cos_sin gives them, into
@@ -33,7 +42,8 @@ bool trig_cos_sin(double a, double* cosine, double* sine);
 // Returns false when trig_cos_sin would for any of them.
 bool trig_cos_sin_many(const double* angles, int count, double* cosines, double* sines);
 
-// One of them: NaN where trig_cos_sin returns false.
+// One of them: NaN where that one value cannot be had (outside the
+// domain, or undecided); the other's failure does not touch it.
 double trig_cos(double a);
 double trig_sin(double a);
 

@@ -12,32 +12,20 @@
 // 2^-53 is the unit roundoff, RN rounding to nearest.
 #pragma once
 
-// The proof assumes IEEE double operations, each rounded once to nearest.
-#if defined(__FAST_MATH__)
-#error "the cosines and sines are proven for IEEE arithmetic: build without -ffast-math"
-#endif
-#include <cfloat>
-#if FLT_EVAL_METHOD != 0
-#error "the cosines and sines are proven for doubles evaluated as doubles (SSE2 on x86, not x87)"
-#endif
-
 #include <cstddef>
 #include <cstdint>
 
 #include "trig.h"
 #include "trig_phases.h"
+#include "trig_table.h"
 
-// One point of the table, in the lanes of the fast phase (sine, cosine).
-struct alignas(16) TrigTableEntry {
-    double main[2];        // sin r0, cos r0, each the double nearest
-    double main_low[2];    // the doubles nearest to what remains
-    double slope[2];       // cos r0, -sin r0
-    double slope_low[2];   // their low parts
-    double slope_hi[2];    // slope's Veltkamp halves: 26 significant bits...
-    double slope_rest[2];  // ...and the rest
-};
-
-#include "trig_table.inc"
+// The four-lane vectors pass only between static functions of one source,
+// so the calling convention that GCC warns may differ between compilations
+// with and without AVX never meets another compilation.  (GCC's note on
+// it heeds only the command line: the build gives -Wno-psabi to the
+// sources that include this header.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 // The sine and the cosine of r have the same shape, so they are computed
 // side by side as the two lanes of one vector: (sin|r|, cos|r|) =
@@ -53,10 +41,6 @@ struct alignas(16) TrigTableEntry {
 // each chain of dependent operations elsewhere.
 typedef double TrigLanes __attribute__((vector_size(16)));
 typedef std::int64_t TrigLaneMask __attribute__((vector_size(16)));
-// The four-lane vectors pass only between static functions of one source,
-// so the calling convention that GCC warns may differ between compilations
-// with and without AVX never meets another compilation.
-#pragma GCC diagnostic ignored "-Wpsabi"
 typedef double TrigLanes2 __attribute__((vector_size(32)));
 typedef std::int64_t TrigLaneMask2 __attribute__((vector_size(32)));
 
@@ -74,33 +58,18 @@ struct TrigVectors<2> {
     typedef TrigLaneMask2 Mask;
 };
 
-// The entry points of the two compilations, and the slow phase that both
-// fall back on (trig.cpp), which counts its runs.  Each returns false when
-// the slow phase could not decide (TrigSlowResult).
+// The entry points of the two compilations.  Each returns false where
+// trig_cos_sin does (trig.h).
 bool trig_cos_sin_dekker(double a, double* cosine, double* sine);
 bool trig_cos_sin_fused(double a, double* cosine, double* sine);
 bool trig_cos_sin_many_dekker(const double* angles, int count, double* cosines, double* sines);
 bool trig_cos_sin_many_fused(const double* angles, int count, double* cosines, double* sines);
 void trig_fast_phase_dekker(double a, TrigLanes* hi, TrigLanes* lo);
 void trig_fast_phase_fused(double a, TrigLanes* hi, TrigLanes* lo);
-bool trig_slow_phase_counted(double a, bool sine, double* value);
 
 // Below this magnitude sin a rounds to a and cos a to 1: a^3/6 and a^2/2 lie
 // below a quarter of the gap of doubles next to a and to 1.
 static constexpr double TRIG_TINY_ARGUMENT = 0x1p-27;
-
-// Adding then subtracting 1.5*2^52 rounds a double from -2^51 to 2^51 to
-// the nearest integer (ties to even), exactly; the integer also stands in
-// the low bits of the sum.
-static constexpr double TRIG_ROUNDING_CONSTANT = 0x1.8p52;
-
-// The bits of a double, for the signs and the integers that stand in them.
-static inline std::uint64_t trig_bits_of(double v)
-{
-    std::uint64_t bits;
-    __builtin_memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
 
 static inline TrigLanes trig_load_lanes(const double* pair)
 {
@@ -310,6 +279,7 @@ struct TrigReduction {
     typename TrigScalars<ANGLES>::Type tl;
     const TrigTableEntry* entry[ANGLES];
     unsigned signs[ANGLES];
+    bool in_table;  // every index within the table (below)
 };
 
 template <std::size_t ANGLES>
@@ -344,7 +314,7 @@ __attribute__((always_inline)) static inline void trig_reduce(typename TrigScala
     unsigned r_negative = trig_sign_bits(rh);
     unsigned a_negative = trig_sign_bits(a);
     for (std::size_t j = 0; j < ANGLES; ++j)
-        reduction->signs[j] = static_cast<unsigned>(trig_bits_of(trig_lane(k_rounding, j)) & 3) |
+        reduction->signs[j] = trig_quadrant(trig_lane(k_rounding, j)) |
                               ((r_negative >> j) & 1) << 2 | ((a_negative >> j) & 1) << 3;
     Scalars r_sign = trig_sign_of(rh);
     rh *= r_sign;
@@ -356,8 +326,16 @@ __attribute__((always_inline)) static inline void trig_reduce(typename TrigScala
     // t = th + tl = |r| - r0, r0 = i/256, |th| <= 2^-9 and |tl| <= 2^-53.3.
     Scalars i_rounding = rh * TRIG_TABLE_STEP + TRIG_ROUNDING_CONSTANT;
     Scalars i = i_rounding - TRIG_ROUNDING_CONSTANT;
-    for (std::size_t j = 0; j < ANGLES; ++j)
-        reduction->entry[j] = &TRIG_TABLE[trig_bits_of(trig_lane(i_rounding, j)) & 0xff];
+    // Under another rounding mode than to nearest (trig.h) the steps above
+    // floor or ceil, and i can pass 201: no index reads past the table,
+    // and the call fails.
+    reduction->in_table = true;
+    for (std::size_t j = 0; j < ANGLES; ++j) {
+        auto index = static_cast<std::uint32_t>(trig_bits_of(trig_lane(i_rounding, j)));
+        bool in_table = index < static_cast<std::uint32_t>(TRIG_TABLE_ENTRIES);
+        reduction->in_table = reduction->in_table && in_table;
+        reduction->entry[j] = &TRIG_TABLE[in_table ? index : 0];
+    }
     reduction->th = rh - i * (1.0 / TRIG_TABLE_STEP);
 }
 
@@ -474,15 +452,17 @@ __attribute__((always_inline)) static inline void trig_evaluate(const TrigReduct
 
 // The fast phase of one angle: hi + lo of (sin|r|, cos|r|), and the index
 // of the swap and the signs that make them (sin a, cos a).  For
-// 2^-27 <= |a| <= TRIG_MAX_ARGUMENT.
+// 2^-27 <= |a| <= TRIG_MAX_ARGUMENT; false when the table index was out of
+// the table (trig_reduce).
 template <bool FUSED>
-__attribute__((always_inline)) static inline unsigned trig_fast_phase_unsigned(double a, TrigLanes* result_hi,
-                                                                               TrigLanes* result_lo)
+__attribute__((always_inline)) static inline bool trig_fast_phase_unsigned(double a, TrigLanes* result_hi,
+                                                                           TrigLanes* result_lo, unsigned* signs)
 {
     TrigReduction<1> reduced;
     trig_reduce<1>(a, &reduced);
     trig_evaluate<FUSED, 1>(reduced, result_hi, result_lo);
-    return reduced.signs[0];
+    *signs = reduced.signs[0];
+    return reduced.in_table;
 }
 
 // The rounding test.  Let eps = TRIG_FAST_RELATIVE_ERROR and E = eps*|y|,
@@ -519,24 +499,29 @@ static inline typename TrigVectors<ANGLES>::Mask trig_rounds_settled(typename Tr
 template <bool FUSED>
 static inline void trig_fast_phase_signed(double a, TrigLanes* hi, TrigLanes* lo)
 {
-    unsigned signs = trig_fast_phase_unsigned<FUSED>(a, hi, lo);
+    unsigned signs;
+    trig_fast_phase_unsigned<FUSED>(a, hi, lo, &signs);
     *hi = trig_with_quadrant(*hi, signs);
     *lo = trig_with_quadrant(*lo, signs);
+}
+
+// NaN for each value asked for: the call has failed.
+static inline bool trig_failed(double* cosine, double* sine)
+{
+    if (cosine != nullptr)
+        *cosine = __builtin_nan("");
+    if (sine != nullptr)
+        *sine = __builtin_nan("");
+    return false;
 }
 
 // The whole function; either pointer may be null.
 template <bool FUSED>
 static inline bool trig_cos_sin_of(double a, double* cosine, double* sine)
 {
-    // Outside the domain nothing above holds (the table index alone would
-    // run past the table): NaN, in every build.
-    if (!(__builtin_fabs(a) <= TRIG_MAX_ARGUMENT)) {
-        if (cosine != nullptr)
-            *cosine = __builtin_nan("");
-        if (sine != nullptr)
-            *sine = __builtin_nan("");
-        return true;
-    }
+    // Outside the domain nothing above holds: a failure, in every build.
+    if (!(__builtin_fabs(a) <= TRIG_MAX_ARGUMENT))
+        return trig_failed(cosine, sine);
     if (__builtin_fabs(a) < TRIG_TINY_ARGUMENT) {
         if (cosine != nullptr)
             *cosine = 1.0;
@@ -547,7 +532,9 @@ static inline bool trig_cos_sin_of(double a, double* cosine, double* sine)
     // The rounding test commutes with the exact swap and signs: it runs on
     // (sin|r|, cos|r|), and only the rounded values get them.
     TrigLanes hi, lo, rounded;
-    unsigned signs = trig_fast_phase_unsigned<FUSED>(a, &hi, &lo);
+    unsigned signs;
+    if (!trig_fast_phase_unsigned<FUSED>(a, &hi, &lo, &signs))
+        return trig_failed(cosine, sine);
     TrigLaneMask settled = trig_rounds_settled<1>(hi, lo, &rounded);
     rounded = trig_with_quadrant(rounded, signs);
     settled = trig_swapped_for_quadrant(settled, signs);
@@ -569,13 +556,7 @@ static inline bool trig_cos_sin_of(double a, double* cosine, double* sine)
         if (settled[1] == 0)
             decided = trig_slow_phase_counted(a, false, cosine) && decided;
     }
-    if (!decided) {
-        if (cosine != nullptr)
-            *cosine = __builtin_nan("");
-        if (sine != nullptr)
-            *sine = __builtin_nan("");
-    }
-    return decided;
+    return decided ? true : trig_failed(cosine, sine);
 }
 
 // Whether every lane of a comparison's result is true.
@@ -634,7 +615,8 @@ static inline bool trig_cos_sin_many_of(const double* angles, int count, double*
         for (int p = 0; p < pairs; ++p) {
             TrigLanes2 hi, lo;
             trig_evaluate<FUSED, 2>(reduced[p], &hi, &lo);
-            settled[p] = served[p] && trig_all_lanes(trig_rounds_settled<2>(hi, lo, &rounded[p]));
+            settled[p] = served[p] && reduced[p].in_table &&
+                         trig_all_lanes(trig_rounds_settled<2>(hi, lo, &rounded[p]));
         }
         for (int p = 0; p < pairs; ++p) {
             int first = n + 2 * p;
@@ -655,3 +637,5 @@ static inline bool trig_cos_sin_many_of(const double* angles, int count, double*
         decided = trig_cos_sin_of<FUSED>(angles[n], &cosines[n], &sines[n]) && decided;
     return decided;
 }
+
+#pragma GCC diagnostic pop

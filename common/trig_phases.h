@@ -35,3 +35,8 @@ struct TrigSlowResult {
 // TRIG_MAX_ARGUMENT: attempts at first_limbs (at least 4), doubled until
 // one decides or the next would pass max_limbs.
 TrigSlowResult trig_slow_phase(double a, bool sine, int first_limbs, int max_limbs);
+
+// The slow phase as the fast phase falls back on it, from the first
+// precision to the cap, counted (trig_slow_phase_runs): *value is the
+// result, false when undecided.
+bool trig_slow_phase_counted(double a, bool sine, double* value);

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The slow phase of the correctly rounded cosine and sine: fixed-point
 // arithmetic of growing precision, carrying a bound on its own error, until
-// the rounding is decided or the precision cap is reached.  It runs for
-// about one value in 5,000 random ones, and for every hard case of the
-// published searches (all decided at its first precision).
+// the rounding is decided or the precision cap is reached.  It runs where
+// the fast phase's rounding test cannot decide (docs/design.md says how
+// often), and for every hard case of the published searches (all decided
+// at its first precision).
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "trig_fast_phase.h"
+#include "trig.h"
 #include "trig_phases.h"
+#include "trig_table.h"
 
 // Fixed-point numbers of any precision on 32-bit limbs.
 //
@@ -166,13 +169,16 @@ static void fixed_multiply(Fixed out, Fixed a, Fixed b, std::uint32_t* product)
     std::memcpy(out.limb, product + 1, limb_bytes(n + 1));
 }
 
-// The double nearest a, for 2^-1000 < a < 2^32 (ties to even, though a
-// bound of a true value is never one: the caller only compares two).
+// The double nearest a, for a = 0 and 2^-1000 < a < 2^32 (ties to even,
+// though a bound of a true value is never one: the caller only compares
+// two).  The sine of 0, which only a test asks for, sums to 0.
 static double fixed_to_double(Fixed a)
 {
     int j0 = 0;
-    while (a.limb[j0] == 0)
+    while (j0 <= a.n && a.limb[j0] == 0)
         ++j0;
+    if (j0 > a.n)
+        return 0.0;
     int top_bit = 31;
     while ((a.limb[j0] >> top_bit) == 0)
         --top_bit;
@@ -296,7 +302,7 @@ static SlowOutcome slow_attempt(double x, bool sine, SlowWorkspace& w, double* r
 
     // r = x - k*pi/2, the same k as the fast phase: |r| <= pi/4 + 2^-49.
     double k_rounding = x * TRIG_TWO_OVER_PI + TRIG_ROUNDING_CONSTANT;
-    std::uint32_t k = static_cast<std::uint32_t>(trig_bits_of(k_rounding) & 3);
+    std::uint32_t k = trig_quadrant(k_rounding);
     std::uint64_t r_error = 0;
     fixed_set_double(w.number[SLOW_X], x);
     bool r_negative = false;
@@ -409,4 +415,20 @@ TrigSlowResult trig_slow_phase(double a, bool sine, int first_limbs, int max_lim
         }
     }
     return outcome;  // the cap reached: undecided
+}
+
+// Read and counted from any thread.
+static std::atomic<long> slow_phase_runs{0};
+
+long trig_slow_phase_runs()
+{
+    return slow_phase_runs.load(std::memory_order_relaxed);
+}
+
+bool trig_slow_phase_counted(double a, bool sine, double* value)
+{
+    slow_phase_runs.fetch_add(1, std::memory_order_relaxed);
+    TrigSlowResult result = trig_slow_phase(a, sine, TRIG_SLOW_FIRST_LIMBS, TRIG_SLOW_MAX_LIMBS);
+    *value = result.value;
+    return result.decided;
 }

@@ -16,7 +16,7 @@
 #include "radix2_fft.h"
 #include "test_support.h"
 #include "trig.h"
-#include "trig_fast_phase.h"
+#include "trig_table.h"
 #include "trig_hard_cases.h"
 #include "trig_phases.h"
 #include "twiddle_tables.h"
@@ -24,13 +24,18 @@
 namespace {
 
 // Compares trig_cos_sin with MPFR on every argument; reports the first few
-// differences and returns how many there were.
-long count_differences(const std::vector<double>& arguments)
+// differences and returns how many there were.  *slow_values counts the
+// values that trig_cos_sin took to the slow phase (trig_cos and trig_sin,
+// called after it on the same angle, would count them again).
+long count_differences(const std::vector<double>& arguments, long* slow_values)
 {
     long differences = 0;
+    *slow_values = 0;
     for (double a : arguments) {
         double cosine, sine, want_cosine, want_sine;
+        long slow_before = trig_slow_phase_runs();
         trig_cos_sin(a, &cosine, &sine);
+        *slow_values += trig_slow_phase_runs() - slow_before;
         mpfr_cos_sin_nearest(a, &want_cosine, &want_sine);
         bool same = same_bits(cosine, want_cosine) && same_bits(sine, want_sine) &&
                     same_bits(trig_cos(a), want_cosine) && same_bits(trig_sin(a), want_sine);
@@ -43,11 +48,11 @@ long count_differences(const std::vector<double>& arguments)
 
 void check(const char* what, const std::vector<double>& arguments)
 {
-    long slow_before = trig_slow_phase_runs();
-    long differences = count_differences(arguments);
+    long slow_values = 0;
+    long differences = count_differences(arguments, &slow_values);
     EXPECT_EQ(differences, 0);
     figures_record("cos and sin vs MPFR, %s: %zu arguments, %ld differ, slow phase for %ld of %zu values", what,
-                   arguments.size(), differences, trig_slow_phase_runs() - slow_before, 2 * arguments.size());
+                   arguments.size(), differences, slow_values, 2 * arguments.size());
 }
 
 TEST(TrigReference, PiIsTheDoubleNearestPi)

@@ -63,9 +63,10 @@ TEST(Trig, GivesTheNearestDoubles)
     }
 }
 
-TEST(Trig, GivesNanOutsideTheDomain)
+TEST(Trig, FailsOutsideTheDomain)
 {
-    // NaN at once, in every build: no loop, no read past the table.
+    // A failure with NaN at once, in every build: no loop, no read past
+    // the table; among many angles, the others still get their values.
     const double cases[] = {
         std::numeric_limits<double>::quiet_NaN(),
         std::numeric_limits<double>::infinity(),
@@ -79,11 +80,20 @@ TEST(Trig, GivesNanOutsideTheDomain)
         for (double a : {magnitude, -magnitude}) {
             SCOPED_TRACE(a);
             double cosine = 0.0, sine = 0.0;
-            EXPECT_TRUE(trig_cos_sin(a, &cosine, &sine));
+            EXPECT_FALSE(trig_cos_sin(a, &cosine, &sine));
             EXPECT_TRUE(std::isnan(cosine));
             EXPECT_TRUE(std::isnan(sine));
             EXPECT_TRUE(std::isnan(trig_cos(a)));
             EXPECT_TRUE(std::isnan(trig_sin(a)));
+            const double angles[5] = {1.0, 2.0, a, 3.0, 0.5};
+            double cosines[5], sines[5];
+            EXPECT_FALSE(trig_cos_sin_many(angles, 5, cosines, sines));
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_EQ(std::isnan(cosines[i]), i == 2) << i;
+                if (i != 2) {
+                    EXPECT_TRUE(same_bits(cosines[i], trig_cos(angles[i])) && same_bits(sines[i], trig_sin(angles[i])));
+                }
+            }
         }
     }
 }
@@ -154,7 +164,11 @@ TEST(Trig, ManyAtOnceGiveTheBitsOfOneAtATime)
     for (int count : {static_cast<int>(angles.size()), 1, 2, 3, 0}) {
         SCOPED_TRACE(count);
         std::vector<double> cosines(angles.size() + 1, 7.0), sines(angles.size() + 1, 7.0);
-        EXPECT_TRUE(trig_cos_sin_many(angles.data(), count, cosines.data(), sines.data()));
+        // Those outside the domain fail the call, and only those.
+        bool in_domain = true;
+        for (int i = 0; i < count; ++i)
+            in_domain = in_domain && std::fabs(angles[i]) <= TRIG_MAX_ARGUMENT;
+        EXPECT_EQ(trig_cos_sin_many(angles.data(), count, cosines.data(), sines.data()), in_domain);
         int differences = 0;
         for (int i = 0; i < count; ++i) {
             double cosine, sine;
@@ -207,6 +221,15 @@ TEST(Trig, SlowPhaseReportsWhatItCannotDecide)
     EXPECT_TRUE(decided.decided);
     EXPECT_EQ(decided.limbs, 8);
     EXPECT_TRUE(same_bits(decided.value, trig_sin(hard)));
+    // Below the slow phase's domain, the sine of 0 sums to 0, which no
+    // precision can round with its error bound: undecided at every
+    // attempt, the heap's too, reading nothing past its numbers.
+    TrigSlowResult zero_sine = trig_slow_phase(0.0, true, TRIG_SLOW_FIRST_LIMBS, TRIG_SLOW_MAX_LIMBS);
+    EXPECT_FALSE(zero_sine.decided);
+    EXPECT_EQ(zero_sine.limbs, TRIG_SLOW_MAX_LIMBS);
+    TrigSlowResult zero_cosine = trig_slow_phase(0.0, false, TRIG_SLOW_FIRST_LIMBS, TRIG_SLOW_MAX_LIMBS);
+    EXPECT_TRUE(zero_cosine.decided);
+    EXPECT_EQ(zero_cosine.value, 1.0);
 }
 
 #if !defined(_WIN32) && !defined(COEF_SANITIZE) && !defined(COEF_EMULATED_TESTS)

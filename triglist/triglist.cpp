@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     case TWIDDLE_TABLES_WRITTEN:
         break;
     case TWIDDLE_TABLES_TRIG_FAILED:
-        console_fail_out_of_memory();
+        console_fail_internal_check("a cosine or sine");
     case TWIDDLE_TABLES_BAD_LENGTH:
         console_fail_internal_check("the FFT length");
     }

@@ -190,7 +190,7 @@ int main(int argc, char** argv)
     case RADIX2_NO_W_ARRAY:
         console_fail_to_stdout("\nUnable to allocate complex W array\n");
     case RADIX2_TRIG_FAILED:
-        console_fail_out_of_memory();
+        console_fail_internal_check("a cosine or sine");
     case RADIX2_BAD_STAGE_COUNT:
         console_fail_internal_check("the stage count");
     }
