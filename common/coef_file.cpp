@@ -178,18 +178,19 @@ bool coef_same_file(const CoefFileId& a, const CoefFileId& b)
     return identified(a) && identified(b) && same_volume && a.index == b.index && a.index_high == b.index_high;
 }
 
-CoefOpenResult coef_keep_apart(const CoefFileId& output, const CoefFileId* keep, int keep_count, int* kept)
+CoefOpenResult coef_keep_apart(const CoefFileId& output, const CoefKeptFile* keep, int keep_count,
+                               const CoefKeptFile** kept)
 {
     if (output.kind == COEF_FILE_EXEMPT)
         return COEF_OPENED;
     if (output.kind == COEF_FILE_UNIDENTIFIED)
         return COEF_OPEN_FAILED;
     for (int i = 0; i < keep_count; ++i) {
-        if (keep[i].kind == COEF_FILE_UNIDENTIFIED)
+        if (keep[i].file.kind == COEF_FILE_UNIDENTIFIED)
             return COEF_OPEN_FAILED;
-        if (coef_same_file(output, keep[i])) {
+        if (coef_same_file(output, keep[i].file)) {
             if (kept != nullptr)
-                *kept = i;
+                *kept = &keep[i];
             return COEF_OPEN_PROTECTED;
         }
     }

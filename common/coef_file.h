@@ -95,20 +95,28 @@ enum CoefOpenResult {
     COEF_OPEN_PROTECTED,      // coef_create only: the name leads to a kept file
 };
 
-// Opens the named file for writing, unless it is one of keep[0 ..
-// keep_count-1].  The file is opened without emptying it (and created when
+// A file that an output may not be, with what the caller says of a name
+// that leads to it (carried as it is).
+struct CoefKeptFile {
+    CoefFileId file;
+    const char* message;
+};
+
+// Opens the named file for writing, unless it is the file of one of
+// keep[0 .. keep_count-1].  The file is opened without emptying it (and created when
 // it does not exist), its identity is taken from the opened file and
 // compared with each kept file in order; only then is the file to be
 // written aside made.  So nothing is touched but a file that was told apart
 // from every kept one:
-//   COEF_OPEN_PROTECTED  it is keep[*kept]; the file is as it was;
+//   COEF_OPEN_PROTECTED  it is (*kept)->file, the first kept file it is;
+//                        the file is as it was;
 //   COEF_OPEN_FAILED     it cannot be opened for writing, its identity
 //                        cannot be taken, a kept file's identity is unknown,
 //                        or no file can be written aside for it; the file is
 //                        as it was (one that this call created is removed).
 // A character device is exempt from every comparison.  kept may be null.
-CoefOpenResult coef_create(const char* name, const CoefFileId* keep, int keep_count, CoefWriter** writer,
-                           int* kept);
+CoefOpenResult coef_create(const char* name, const CoefKeptFile* keep, int keep_count, CoefWriter** writer,
+                           const CoefKeptFile** kept);
 
 // Whether the writer writes a regular file in place (above): a caller that
 // asks for several names writes such a file only once every name has passed

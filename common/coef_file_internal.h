@@ -10,9 +10,10 @@
 CoefFileId coef_descriptor_file(int fd);
 
 // Whether an output may be written: COEF_OPENED, COEF_OPEN_PROTECTED for
-// the first kept file that it is (its index in *kept), or COEF_OPEN_FAILED
-// when that cannot be decided.
-CoefOpenResult coef_keep_apart(const CoefFileId& output, const CoefFileId* keep, int keep_count, int* kept);
+// the first kept file that it is (*kept, when kept is not null), or
+// COEF_OPEN_FAILED when that cannot be decided.
+CoefOpenResult coef_keep_apart(const CoefFileId& output, const CoefKeptFile* keep, int keep_count,
+                               const CoefKeptFile** kept);
 
 // Closes a descriptor: false when the closing reported a failure.
 bool coef_close_descriptor(int fd);

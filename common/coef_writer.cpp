@@ -795,8 +795,8 @@ static void discard_at_exit()
     coef_discard_outputs();
 }
 
-CoefOpenResult coef_create(const char* name, const CoefFileId* keep, int keep_count, CoefWriter** writer,
-                           int* kept)
+CoefOpenResult coef_create(const char* name, const CoefKeptFile* keep, int keep_count, CoefWriter** writer,
+                           const CoefKeptFile** kept)
 {
     if (!ends_installed) {
         if (std::atexit(discard_at_exit) != 0 || !install_ends())

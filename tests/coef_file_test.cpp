@@ -179,7 +179,7 @@ TEST(CoefCreate, LeavesTheKeptFilesUntouchedUnderAnyName)
     ASSERT_NE(reader, nullptr);
     CoefWriter* other = create(dir / "other.txt");
     ASSERT_NE(other, nullptr);
-    const CoefFileId kept[2] = {coef_reader_file(reader), coef_writer_file(other)};
+    const CoefKeptFile kept[2] = {{coef_reader_file(reader), "the taps"}, {coef_writer_file(other), "the other"}};
     struct Case {
         std::string name;
         int kept;
@@ -193,9 +193,9 @@ TEST(CoefCreate, LeavesTheKeptFilesUntouchedUnderAnyName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CoefWriter* writer = nullptr;
-        int kept_index = -1;
-        EXPECT_EQ(coef_create(c.name.c_str(), kept, 2, &writer, &kept_index), COEF_OPEN_PROTECTED);
-        EXPECT_EQ(kept_index, c.kept);
+        const CoefKeptFile* refused = nullptr;
+        EXPECT_EQ(coef_create(c.name.c_str(), kept, 2, &writer, &refused), COEF_OPEN_PROTECTED);
+        EXPECT_EQ(refused, &kept[c.kept]);
     }
     EXPECT_EQ(file_read(dir / "taps.txt"), "1\n");
     coef_close_reader(reader);
@@ -214,8 +214,8 @@ TEST(CoefCreate, LeavesTheKeptFilesUntouchedUnderAnyName)
     EXPECT_EQ(file_read(dir / "third.txt"), "");
     CoefWriter* null_device = create("/dev/null");
     ASSERT_NE(null_device, nullptr);
-    CoefFileId null_id = coef_writer_file(null_device);
-    EXPECT_EQ(null_id.kind, COEF_FILE_EXEMPT);
+    CoefKeptFile null_id = {coef_writer_file(null_device), "the device"};
+    EXPECT_EQ(null_id.file.kind, COEF_FILE_EXEMPT);
     CoefWriter* second_null = nullptr;
     EXPECT_EQ(coef_create("/dev/null", &null_id, 1, &second_null, nullptr), COEF_OPENED);
     EXPECT_TRUE(coef_close_writer(second_null));
@@ -227,7 +227,7 @@ TEST(CoefCreate, RefusesWhatItCannotTellApartAndEmptiesNothing)
     // A kept file whose identity is unknown could be any file.
     ScratchDir dir;
     file_write(dir / "out.txt", "old\n");
-    const CoefFileId unknown = {0, 0, 0, COEF_FILE_UNIDENTIFIED};
+    const CoefKeptFile unknown = {{0, 0, 0, COEF_FILE_UNIDENTIFIED}, "unknown"};
     CoefWriter* writer = nullptr;
     EXPECT_EQ(coef_create((dir / "out.txt").c_str(), &unknown, 1, &writer, nullptr), COEF_OPEN_FAILED);
     EXPECT_EQ(file_read(dir / "out.txt"), "old\n");

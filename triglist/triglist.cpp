@@ -41,31 +41,20 @@ static int ask_length()
     return static_cast<int>(length);
 }
 
-// The files that a table may not be, in the order they are checked: the
-// Cosine table (for the Sine table), then standard input, standard output
-// and the error stream.
-struct KeptFiles {
-    CoefFileId file[4];
-};
-
 // Asks for a table's name and opens the table at once (it exists from
-// here on; both are put in place when the run has succeeded).  Two writers on one
-// file would interleave into a corrupted table, so the Sine table may not be
-// the Cosine table's file under any name; the Cosine table is checked
-// against the standard streams alone.
-static CoefWriter* create_table(const char* prompt, std::string* name, const KeptFiles& kept, bool sine)
+// here on; both are put in place when the run has succeeded), refusing the
+// kept files: each with the message that refuses it, in the order they are
+// checked.
+static CoefWriter* create_table(const char* prompt, std::string* name, const CoefKeptFile* kept, int kept_count)
 {
     console_ask_name(prompt, name);
     CoefWriter* table = nullptr;
-    int first = sine ? 0 : 1;
-    int kept_index = 0;
-    switch (coef_create(name->c_str(), kept.file + first, 4 - first, &table, &kept_index)) {
+    const CoefKeptFile* refused = nullptr;
+    switch (coef_create(name->c_str(), kept, kept_count, &table, &refused)) {
     case COEF_OPENED:
         break;
     case COEF_OPEN_PROTECTED:
-        if (first + kept_index == 0)
-            console_fail("Error: the Cosine table and the Sine table must be different files\n");
-        console_fail(CONSOLE_STREAM_MESSAGES[first + kept_index - 1], name->c_str());
+        console_fail(refused->message, name->c_str());
     case COEF_OPEN_OUT_OF_MEMORY:
         console_fail_out_of_memory();
     case COEF_OPEN_FAILED:
@@ -89,9 +78,11 @@ static const ConsoleProgram PROGRAM = {
 int main(int argc, char** argv)
 {
     console_start(argc, argv, PROGRAM);
-    KeptFiles kept;
-    for (int descriptor = 0; descriptor < 3; ++descriptor)
-        kept.file[1 + descriptor] = coef_standard_stream_file(descriptor);
+    const CoefKeptFile streams[3] = {
+        {coef_standard_stream_file(0), CONSOLE_STREAM_MESSAGES[0]},
+        {coef_standard_stream_file(1), CONSOLE_STREAM_MESSAGES[1]},
+        {coef_standard_stream_file(2), CONSOLE_STREAM_MESSAGES[2]},
+    };
     // atan(1.0)*4.0 with a correctly rounded atan: the double nearest pi.
     double pi = TRIG_PI;
     show_banner();
@@ -100,9 +91,16 @@ int main(int argc, char** argv)
 
     std::string cosine_name;
     std::string sine_name;
-    CoefWriter* cosine_table = create_table("\n Name of Cosine table to be created: ", &cosine_name, kept, false);
-    kept.file[0] = coef_writer_file(cosine_table);
-    CoefWriter* sine_table = create_table(" Name of Sine table to be created: ", &sine_name, kept, true);
+    CoefWriter* cosine_table = create_table("\n Name of Cosine table to be created: ", &cosine_name, streams, 3);
+    // Two writers on one file would interleave into a corrupted table: the
+    // Sine table may not be the Cosine table's file under any name.
+    const CoefKeptFile for_sine[4] = {
+        {coef_writer_file(cosine_table), "Error: the Cosine table and the Sine table must be different files\n"},
+        streams[0],
+        streams[1],
+        streams[2],
+    };
+    CoefWriter* sine_table = create_table(" Name of Sine table to be created: ", &sine_name, for_sine, 4);
 
     if (length <= THINKING_HARD_ABOVE)
         console_show("\n\n\t    Thinking . . .");

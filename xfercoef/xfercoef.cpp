@@ -71,31 +71,27 @@ static int count_taps(CoefReader* tap_file, const std::string& tap_name)
     console_fail("       line %d:%s\n", count.line_number, count.line);
 }
 
-// The files that an output may not be, in the order they are checked: the
-// tap file, then standard input, standard output and the error stream.
-struct KeptFiles {
-    CoefFileId file[4];
-};
-
 // One output: its name as answered and its writer.
 struct Output {
     std::string name;
     CoefWriter* file;
 };
 
+// The files that an output may not be, each with the message that refuses
+// it, in the order they are checked.
+constexpr int KEPT_FILE_COUNT = 4;
+
 // Asks for one output's name and opens it, refusing the kept files.
-static Output create_output(const char* prompt, const KeptFiles& kept)
+static Output create_output(const char* prompt, const CoefKeptFile (&kept)[KEPT_FILE_COUNT])
 {
     Output output = {"", nullptr};
     console_ask_name(prompt, &output.name);
-    int kept_index = 0;
-    switch (coef_create(output.name.c_str(), kept.file, 4, &output.file, &kept_index)) {
+    const CoefKeptFile* refused = nullptr;
+    switch (coef_create(output.name.c_str(), kept, KEPT_FILE_COUNT, &output.file, &refused)) {
     case COEF_OPENED:
         break;
     case COEF_OPEN_PROTECTED:
-        if (kept_index == 0)
-            console_fail("Error: %s is the tap file\n", output.name.c_str());
-        console_fail(CONSOLE_STREAM_MESSAGES[kept_index - 1], output.name.c_str());
+        console_fail(refused->message, output.name.c_str());
     case COEF_OPEN_OUT_OF_MEMORY:
         console_fail_out_of_memory();
     case COEF_OPEN_FAILED:
@@ -129,16 +125,24 @@ static const ConsoleProgram PROGRAM = {
 int main(int argc, char** argv)
 {
     console_start(argc, argv, PROGRAM);
-    KeptFiles kept;
-    for (int descriptor = 0; descriptor < 3; ++descriptor)
-        kept.file[1 + descriptor] = coef_standard_stream_file(descriptor);
+    // The streams as the program found them, before it opened anything.
+    const CoefKeptFile streams[3] = {
+        {coef_standard_stream_file(0), CONSOLE_STREAM_MESSAGES[0]},
+        {coef_standard_stream_file(1), CONSOLE_STREAM_MESSAGES[1]},
+        {coef_standard_stream_file(2), CONSOLE_STREAM_MESSAGES[2]},
+    };
     show_banner();
 
     // "coeffiecients" is the program's own spelling.
     std::string tap_name;
     console_ask_name("\nEnter the name of the file of FIR coeffiecients: ", &tap_name);
     CoefReader* tap_file = open_tap_file(tap_name);
-    kept.file[0] = coef_reader_file(tap_file);
+    const CoefKeptFile kept[KEPT_FILE_COUNT] = {
+        {coef_reader_file(tap_file), "Error: %s is the tap file\n"},
+        streams[0],
+        streams[1],
+        streams[2],
+    };
 
     int tap_count = count_taps(tap_file, tap_name);
     coef_rewind(tap_file);
