@@ -59,7 +59,7 @@ static constexpr std::ptrdiff_t MOST_DIGITS = 19;
 // Whether the eight bytes of a little-endian word are all digits: each
 // byte's upper half is 3, and still 3 once 6 is added to it.  A carry
 // between bytes comes only from a byte that is no digit.
-static bool eight_digits(std::uint64_t chunk)
+static bool all_eight_digits(std::uint64_t chunk)
 {
     return ((chunk & 0xf0f0f0f0f0f0f0f0u) | (((chunk + 0x0606060606060606u) & 0xf0f0f0f0f0f0f0f0u) >> 4)) ==
            0x3333333333333333u;
@@ -86,7 +86,7 @@ static const char* take_digits(const char* p, const char* end, std::uint64_t* va
         while (end - p >= 8) {
             std::uint64_t chunk;
             std::memcpy(&chunk, p, 8);
-            if (!eight_digits(chunk))
+            if (!all_eight_digits(chunk))
                 break;
             if constexpr (VALUE)
                 w = w * 100000000 + eight_digits_value(chunk);

@@ -45,31 +45,8 @@ struct Decimal {
     int exponent;
 };
 
-// The 15 digits and the decimal exponent p of a positive finite double v,
-// correctly rounded, halves to even; digits 0 where the product cannot
-// decide, and the exact conversion takes over.
-//
-// With v = m * 2^e, m normalized to [2^63, 2^64): v lies in
-// [2^(e+63), 2^(e+64)), so p is p0 = floor((e + 63) * log10 2) or p0 + 1,
-// and the table of thresholds tells which: p0 + 1 exactly when m * 2^e >=
-// 10^(p0+1).  With k = 14 - p the table gives 10^k = (T + d) * 2^E, T a
-// 128-bit integer, 0 <= d < 1 (d = 0 for the k whose power of ten is exact
-// in 128 bits).  Then
-//   v * 10^k = X * 2^(e + E),  X = m*T + m*d,  P = m*T <= X < P + m < P + 2^64,
-// so P, computed exactly in 192 bits, is at most 2^64 below X.  With
-// s = -(e + E) bits below the unit (from 134 to 145 here) and
-// P = q * 2^s + f, the value's integer part is q (or q + 1 when f is within
-// 2^64 of 2^s, which only matters for rounding, below) and its fraction lies
-// in [f, f + 2^64) / 2^s; as 10^p <= v < 10^(p+1), q lies from 10^14 - 1 to
-// 10^15 - 1.  Rounding to nearest adds half a unit: P + 2^(s-1) = q' * 2^s
-// + g, where q' is the rounded q unless the true fraction after the
-// addition, in [g, g + 2^64), reaches 2^s (then q' + 1) or is exactly 0 (an
-// exact half, which goes to even).  So q' is the answer unless g < 2^64 or
-// g >= 2^s - 2^64: within 2^(64-s) <= 2^-70 of a half, exact halves
-// included, the product cannot decide.  A rounding up to 10^15 carries
-// into the next exponent; 10^14 - 1 is left to the exact conversion (v at a
-// power of ten whose product came out low).
-// v's m, e and p, the power of ten for its product and top_shift (below).
+// v's m (normalized, below) and p, the power of ten for its product and
+// top_shift.
 struct Scaling {
     std::uint64_t m;
     int p;
@@ -112,6 +89,31 @@ static inline Decimal decimal_from_rounded(std::uint64_t q, int p)
     }
     return Decimal{q, p};
 }
+
+// The two functions below give the 15 digits and the decimal exponent p of
+// a positive finite double v, correctly rounded, halves to even; digits 0
+// where the product cannot decide, and the exact conversion takes over.
+//
+// With v = m * 2^e, m normalized to [2^63, 2^64): v lies in
+// [2^(e+63), 2^(e+64)), so p is p0 = floor((e + 63) * log10 2) or p0 + 1,
+// and the table of thresholds tells which: p0 + 1 exactly when m * 2^e >=
+// 10^(p0+1).  With k = 14 - p the table gives 10^k = (T + d) * 2^E, T a
+// 128-bit integer, 0 <= d < 1 (d = 0 for the k whose power of ten is exact
+// in 128 bits).  Then
+//   v * 10^k = X * 2^(e + E),  X = m*T + m*d,  P = m*T <= X < P + m < P + 2^64,
+// so P, computed exactly in 192 bits, is at most 2^64 below X.  With
+// s = -(e + E) bits below the unit (from 134 to 145 here) and
+// P = q * 2^s + f, the value's integer part is q (or q + 1 when f is within
+// 2^64 of 2^s, which only matters for rounding, below) and its fraction lies
+// in [f, f + 2^64) / 2^s; as 10^p <= v < 10^(p+1), q lies from 10^14 - 1 to
+// 10^15 - 1.  Rounding to nearest adds half a unit: P + 2^(s-1) = q' * 2^s
+// + g, where q' is the rounded q unless the true fraction after the
+// addition, in [g, g + 2^64), reaches 2^s (then q' + 1) or is exactly 0 (an
+// exact half, which goes to even).  So q' is the answer unless g < 2^64 or
+// g >= 2^s - 2^64: within 2^(64-s) <= 2^-70 of a half, exact halves
+// included, the product cannot decide.  A rounding up to 10^15 carries
+// into the next exponent; 10^14 - 1 is left to the exact conversion (v at a
+// power of ten whose product came out low).
 
 // The answer from the whole 192-bit product P.  Out of line, and taking
 // the scaling again from the bits, so that the common path below keeps
@@ -249,7 +251,7 @@ static inline void put_digits_portable(std::uint64_t digits, char* line)
 // (rounded up, of 4x, which keeps them exact below 10^4) and shifts; then
 // the digits as differences (b = ab - 10a, ...).  Exact for every x, which
 // a test checks for all 10^8 of them.
-static inline __m128i eight_digits(std::uint32_t x)
+static inline __m128i digit_lanes_of(std::uint32_t x)
 {
     const __m128i value = _mm_cvtsi32_si128(static_cast<int>(x));
     const __m128i abcd = _mm_srli_epi64(_mm_mul_epu32(value, _mm_set1_epi32(static_cast<int>(0xd1b71759u))), 45);
@@ -269,7 +271,7 @@ static inline void put_digits_sse2(std::uint64_t digits, char* line)
 {
     std::uint32_t high = static_cast<std::uint32_t>(digits / 100000000u);
     std::uint32_t low = static_cast<std::uint32_t>(digits - std::uint64_t{high} * 100000000u);
-    __m128i text = _mm_add_epi8(_mm_packus_epi16(eight_digits(high), eight_digits(low)), _mm_set1_epi8('0'));
+    __m128i text = _mm_add_epi8(_mm_packus_epi16(digit_lanes_of(high), digit_lanes_of(low)), _mm_set1_epi8('0'));
     // text = "0" d0 d1 ... d14; wanted d0 "." d1 ... d14.
     const __m128i first = _mm_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m128i rest = _mm_setr_epi8(0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -463,7 +465,7 @@ __attribute__((target("avx2,bmi2,lzcnt"))) static inline DigitRegisters digit_re
 }
 
 // Where the processor has AVX2 (and BMI2 and LZCNT, which the decimals'
-// shifts and products use): the digits of eight_digits for both halves at
+// shifts and products use): the digits of digit_lanes_of for both halves at
 // once, the high half in the low 128 bits and the low half in the high
 // ones; the same arithmetic lane by lane, so the same bytes.
 __attribute__((target("avx2,bmi2,lzcnt"))) static inline void put_digits_avx2(std::uint64_t digits, char* line,

@@ -48,9 +48,11 @@ static void round_to_nearest()
     std::fesetround(FE_TONEAREST);
 }
 
+// Each prepare_standard_streams gives every standard stream a file and
+// returns standard input's descriptor.
 #ifdef _WIN32
 
-static void prepare_standard_streams()
+static int prepare_standard_streams()
 {
     // A stream without a handle is given NUL, as /dev/null elsewhere.
     struct Standard {
@@ -74,8 +76,7 @@ static void prepare_standard_streams()
     DWORD mode = 0;
     if (GetConsoleMode(out, &mode))
         SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    round_to_nearest();
-    console_input_open(&standard_input, _fileno(stdin));
+    return _fileno(stdin);
 }
 
 static long long os_read(int fd, void* buffer, size_t size)
@@ -110,7 +111,7 @@ static void find_closed_standard(bool closed[3])
         closed[fd] = result >= 0 ? (standard[fd].revents & POLLNVAL) != 0 : !is_open(fd);
 }
 
-static void prepare_standard_streams()
+static int prepare_standard_streams()
 {
     // open gives the lowest free descriptor: the one found closed, since
     // those below it are open by then.
@@ -130,8 +131,7 @@ static void prepare_standard_streams()
             std::exit(1);
         }
     }
-    round_to_nearest();
-    console_input_open(&standard_input, 0);
+    return 0;
 }
 
 static long long os_read(int fd, void* buffer, size_t size)
@@ -177,7 +177,9 @@ static void read_command_line(int argc, char** argv, const ConsoleProgram& progr
 
 void console_start(int argc, char** argv, const ConsoleProgram& program)
 {
-    prepare_standard_streams();
+    int input = prepare_standard_streams();
+    round_to_nearest();
+    console_input_open(&standard_input, input);
     read_command_line(argc, argv, program);
 }
 
