@@ -6,7 +6,7 @@
 //
 // The one place that decides which variant of a routine runs: the
 // cosines' and sines' fused multiply-add, the transform's 256-bit
-// butterflies and the line renderer's four lines at a time all ask here.
+// butterflies and the line renderer's two lines at a time all ask here.
 #pragma once
 
 struct CpuFeatures {

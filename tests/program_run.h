@@ -25,6 +25,9 @@ enum Platforms {
                     // and Ctrl-Z ending text-mode standard input
 };
 
+// What the console writes to clear the screen, before each program's banner.
+inline const std::string CLEAR = "\x1b[2J\x1b[H";
+
 const std::string& test_platform();
 bool runs_on_this_platform(Platforms platforms);
 

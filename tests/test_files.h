@@ -20,3 +20,8 @@ struct ScratchDir {
 void file_write(const std::string& path, const std::string& bytes);
 std::string file_read(const std::string& path);
 bool file_exists(const std::string& path);
+
+// A folder whose path is longer than the 260 characters of Windows's
+// classic limit, and a path's Windows spelling (backslashes).
+inline const std::string LONG_DIR = std::string(200, 'd') + "/" + std::string(70, 'e');
+std::string windows_path(std::string path);

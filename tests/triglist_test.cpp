@@ -16,7 +16,6 @@
 
 namespace {
 
-const std::string CLEAR = "\x1b[2J\x1b[H";
 const std::string BANNER =
     "\n\t \t\t    TRIGLIST \n"
     "\t Cosine and Sine Table generator for QUADBFLY.ASM \n"
@@ -184,17 +183,6 @@ TEST(Triglist, EndsWithAMessageAndStatusOne)
     };
     for (const Case& c : cases)
         run_case(c);
-}
-
-// A folder whose path is longer than the 260 characters of Windows's
-// classic limit, and its Windows spelling.
-const std::string LONG_DIR = std::string(200, 'd') + "/" + std::string(70, 'e');
-std::string windows_path(std::string path)
-{
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
 }
 
 TEST(Triglist, RefusesTablesThatAreOneFileOrAStandardStream)

@@ -23,7 +23,6 @@
 
 namespace {
 
-const std::string CLEAR = "\x1b[2J\x1b[H";
 const std::string BANNER =
     "______Transfer Function Coefficient Generator for BLKCONV.ASM_____\n"
     "This program converts regular FIR tap coefficients into coeff.\n"
@@ -251,17 +250,6 @@ TEST(Xfercoef, EndsWithAMessageAndStatusOne)
     };
     for (const Case& c : cases)
         run_case(c);
-}
-
-// A folder whose path is longer than the 260 characters of Windows's
-// classic limit, and its Windows spellings.
-const std::string LONG_DIR = std::string(200, 'd') + "/" + std::string(70, 'e');
-std::string windows_path(std::string path)
-{
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
 }
 
 TEST(Xfercoef, RefusesOutputsThatAreTheTapFileOrAStandardStream)
