@@ -305,10 +305,10 @@ __attribute__((always_inline)) static inline void trig_reduce(typename TrigScala
     Scalars rh, r2l;
     trig_fast_two_sum(r1, -(k * TRIG_HALF_PI_2), &rh, &r2l);
     // The one rounding of the reduction: |rl - (r2l - k*C3)| <=
-    // u*|r2l - k*C3|, with |k*C3| <= 3*|C3| <= 2^-104.25.  With
-    // |pi/2 - C1 - C2 - C3| < 2^-159.89,
-    //   |rh + rl - r| <= u^2*|rh| + u*2^-104.25 + 3*2^-159.89 <= 2^-106*|rh| + 2^-156.7,
-    // and as |r| >= 2^-53.858 for k >= 1 (trig_table.inc), that is within
+    // u*|r2l - k*C3|, with |k*C3| <= 3*|C3| <= 2^-104.24.  With
+    // |pi/2 - C1 - C2 - C3| < 2^-159.88,
+    //   |rh + rl - r| <= u^2*|rh| + u*2^-104.24 + 3*2^-159.88 <= 2^-106*|rh| + 2^-156.68,
+    // and as |r| >= 2^-53.859 for k >= 1 (trig_table.inc), that is within
     // 2^-102.6*|r|.  |rl| <= u*|rh| + 2^-104.2.
     Scalars rl = r2l - k * TRIG_HALF_PI_3;
     unsigned r_negative = trig_sign_bits(rh);
@@ -436,9 +436,9 @@ __attribute__((always_inline)) static inline void trig_evaluate(const TrigReduct
     // |small - small'| with Gappa, the bracket by interval arithmetic over
     // each table point's interval, divides by the least |y| there and adds
     // the reduction's 2^-102.6*|r|/y: no interval exceeds
-    // TRIG_FAST_RELATIVE_ERROR (the worst are 2^-68.13 in the sine lane at
+    // TRIG_FAST_RELATIVE_ERROR (the worst are below 2^-68.12 in the sine lane at
     // i = 1, where main*C and the neglected products weigh most against
-    // y, and 2^-69.34 in the cosine lane at i = 197).  No result
+    // y, and below 2^-69.33 in the cosine lane at i = 197).  No result
     // underflows: y >= sin(2^-53.86).
     Lanes s_lanes = trig_spread_lane<0>(polynomials);
     Lanes c_lanes = trig_spread_lane<1>(polynomials);

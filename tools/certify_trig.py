@@ -101,6 +101,15 @@ Msmall = (Mlow_terms + (sum_error + product * Mps)) + {h["main"]} * Mpc;
 '''
 
 
+def usable_processors():
+    """The processors this process may run on (a container or taskset may
+    allow fewer than the machine has)."""
+    try:
+        return max(1, len(os.sched_getaffinity(0)))
+    except AttributeError:  # no affinity on this system
+        return os.cpu_count() or 2
+
+
 def run_gappa(path):
     result = subprocess.run(['gappa', path], capture_output=True, text=True)
     ranges = {}
@@ -135,7 +144,7 @@ def main():
     parts = sum(Fraction(constants['TRIG_HALF_PI_%d' % j]) for j in (1, 2, 3))
     half_pi_rest = abs(pi / 2 - parts) + make_trig_table.PI_ERROR
     largest_reduced = pi / 4 + make_trig_table.REDUCED_SLACK
-    smallest_reduced = Fraction(1, 2 ** 54)  # 2^-53.858 and above (trig_table.inc)
+    smallest_reduced = Fraction(1, 2 ** 54)  # 2^-53.859 and above (trig_table.inc)
 
     # The intervals: th in [low, high] for table point i.  At i = 0 the sine
     # is about th itself, so its interval is split into binades.
@@ -167,7 +176,7 @@ def main():
                                       dyadic_above(tl_bound)))
         jobs.append((lane, i, low, high, main, main_low, slope, slope_low, tl_bound, path))
 
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+    with ThreadPoolExecutor(max_workers=usable_processors()) as pool:
         results = list(pool.map(lambda job: run_gappa(job[-1]), jobs))
 
     z_cap = None
@@ -200,12 +209,15 @@ def main():
         # The reduction: |rh + rl - r| <= u^2*|rh| + 3*u*|C3| + 3*|pi/2 - C1 - C2 - C3|.
         rh_low, rh_high = Fraction(i, step) + low, Fraction(i, step) + high
         reduction = U * U * rh_high + 3 * U * c3 + 3 * half_pi_rest
-        # The least exact value on the interval.
+        # The least exact value on the interval: |r| = rh + tl up to the
+        # reduction's error, so within tl_bound of [rh_low, rh_high]; the
+        # sine grows and the cosine falls on [0, pi/4 + 2^-49], and |r| is
+        # never below smallest_reduced.
         if lane == 0:
-            ys, _, y_error = make_trig_table.sin_cos(max(rh_low, smallest_reduced))
+            ys, _, y_error = make_trig_table.sin_cos(max(rh_low - tl_bound, smallest_reduced))
             y_min = ys - y_error
         else:
-            _, yc, y_error = make_trig_table.sin_cos(rh_high)
+            _, yc, y_error = make_trig_table.sin_cos(rh_high + tl_bound)
             y_min = yc - y_error
         y_min -= reduction
         relative = (rounding + bracket + reduction) / y_min
@@ -223,16 +235,18 @@ def main():
         if relative > worst[lane][0]:
             worst[lane] = (relative, i)
 
+    # The bounds printed rounded up, so that each printed power is a bound.
+    bound = [math.ceil(math.log2(worst[lane][0]) * 100) / 100 for lane in (0, 1)]
     for lane in (0, 1):
-        print('%s lane: certified relative error 2^%.2f (worst at i = %d), assumed 2^%.2f'
-              % (LANES[lane], math.log2(worst[lane][0]), worst[lane][1], math.log2(assumed)))
-    print('%d intervals, each proven by Gappa; z <= 2^%.3f' % (len(jobs), math.log2(z_cap)))
+        print('%s lane: certified relative error below 2^%.2f (worst at i = %d), assumed 2^%.2f'
+              % (LANES[lane], bound[lane], worst[lane][1], math.log2(assumed)))
+    print('%d intervals, each proven by Gappa; z <= 2^%.3f' % (len(jobs), math.ceil(math.log2(z_cap) * 1000) / 1000))
     figures = os.environ.get('COEF_FIGURES_FILE')
     if figures:
         with open(figures, 'a') as out:
             out.write('cos and sin fast phase: certified bound 2^%.2f (sine lane), 2^%.2f (cosine lane) '
                       'over %d intervals by Gappa, assumed 2^%.2f\n'
-                      % (math.log2(worst[0][0]), math.log2(worst[1][0]), len(jobs), math.log2(assumed)))
+                      % (bound[0], bound[1], len(jobs), math.log2(assumed)))
     for failure in failures:
         print('FAILED:', failure)
     return 1 if failures else 0

@@ -180,6 +180,13 @@ def half_pi_limbs(limbs):
     return [(below >> (32 * (limbs - j))) & 0xffffffff for j in range(limbs + 1)]
 
 
+def log2_rounded(value, places, direction):
+    """log2 of a positive value, rounded to places decimals by direction
+    (math.ceil for an upper bound, math.floor for a lower one), so that the
+    printed power of two is still a bound."""
+    return direction(math.log2(value) * 10 ** places) / 10 ** places
+
+
 def main():
     c1, c2, c3, rest = half_pi_parts()
     bits = [significant_bits(c) for c in (c1, c2, c3)]
@@ -192,11 +199,11 @@ def main():
     out.write('// Made by tools/make_trig_table.py; do not edit.\n')
     out.write('//\n')
     out.write('// pi/2 = TRIG_HALF_PI_1 + TRIG_HALF_PI_2 + TRIG_HALF_PI_3 + d, |d| < 2^%.2f;\n'
-              % math.log2(rest))
+              % log2_rounded(rest, 2, math.ceil))
     out.write('// the three parts have %d, %d and %d significant bits, so that k times\n' % tuple(bits))
     out.write('// each is exact for k <= 3.\n')
     out.write('// The smallest |x - k*pi/2| over the doubles of |x| <= %.1f, k = 1..3, is\n' % DOMAIN)
-    out.write('// 2^%.3f (k = %d, x = %s).\n' % (math.log2(r_min), k_min, x_min.hex()))
+    out.write('// 2^%.3f (k = %d, x = %s).\n' % (log2_rounded(r_min, 3, math.floor), k_min, x_min.hex()))
     out.write('static constexpr double TRIG_HALF_PI_1 = %s;\n' % hexfloat(c1))
     out.write('static constexpr double TRIG_HALF_PI_2 = %s;\n' % hexfloat(c2))
     out.write('static constexpr double TRIG_HALF_PI_3 = %s;\n' % hexfloat(c3))
