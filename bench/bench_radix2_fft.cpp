@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "paired.h"
+#include "cpu_features.h"
 #include "radix2_fft.h"
 #ifdef COEF_BENCH_FFTW
 #include <fftw3.h>
@@ -102,14 +103,17 @@ void BM_radix2_fft_wide_vs_narrow(benchmark::State& state)
     ComplexSample* data = points.data;
     Input input = random_input(n, data);
     radix2_fft(data, m);
+    const CpuFeatures processor = cpu_features();
+    CpuFeatures narrow = processor;
+    narrow.avx = false;
     auto run = [&](bool wide) {
-        radix2_fft_use_wide_vectors(wide);
+        cpu_features_override_for_tests(wide ? &processor : &narrow);
         std::memcpy(data, input.data, sizeof(ComplexSample) * n);
         radix2_fft(data, m);
         benchmark::DoNotOptimize(data);
     };
     paired_ratio(state, n, [&] { run(false); }, [&] { run(true); });
-    radix2_fft_use_wide_vectors(true);
+    cpu_features_override_for_tests(nullptr);
 }
 BENCHMARK(BM_radix2_fft_wide_vs_narrow)->Arg(10)->Arg(14)->Iterations(2000);
 

@@ -23,7 +23,7 @@ static CpuFeatures ask_the_processor()
                        CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(LZCNT)};
 }
 
-const CpuFeatures& cpu_features()
+static const CpuFeatures& processor_features()
 {
     static const CpuFeatures features = ask_the_processor();
     return features;
@@ -41,7 +41,7 @@ static CpuFeatures ask_the_processor()
                            __builtin_cpu_supports("lzcnt") != 0};
 }
 
-const CpuFeatures& cpu_features()
+static const CpuFeatures& processor_features()
 {
     static const CpuFeatures features = ask_the_processor();
     return features;
@@ -50,7 +50,7 @@ const CpuFeatures& cpu_features()
 #elif defined(__aarch64__)
 
 // Every ARM64 processor has the fused multiply-add; it has no 256-bit vectors.
-const CpuFeatures& cpu_features()
+static const CpuFeatures& processor_features()
 {
     static constexpr CpuFeatures features = {true, false, false};
     return features;
@@ -58,10 +58,30 @@ const CpuFeatures& cpu_features()
 
 #else
 
-const CpuFeatures& cpu_features()
+static const CpuFeatures& processor_features()
 {
     static constexpr CpuFeatures features = {false, false, false};
     return features;
 }
 
 #endif
+
+// The override, for tests: set from one thread before the calls it
+// concerns.
+static CpuFeatures overriding = {};
+static bool overridden = false;
+
+const CpuFeatures& cpu_features()
+{
+    return overridden ? overriding : processor_features();
+}
+
+void cpu_features_override_for_tests(const CpuFeatures* features)
+{
+    overridden = features != nullptr;
+    if (features != nullptr) {
+        const CpuFeatures& processor = processor_features();
+        overriding = CpuFeatures{features->fused_multiply_add && processor.fused_multiply_add,
+                                 features->avx && processor.avx, features->avx2 && processor.avx2};
+    }
+}

@@ -16,3 +16,10 @@ struct CpuFeatures {
 };
 
 const CpuFeatures& cpu_features();
+
+// For tests and benchmarks only, the one way to make a routine take
+// another variant: from here on cpu_features() offers no more than
+// *features (what the processor lacks stays off); null gives the
+// processor's own answers back.  The transform, the renderer and the
+// cosines ask on each call.
+void cpu_features_override_for_tests(const CpuFeatures* features);

@@ -50,10 +50,10 @@ void trig_fast_phase_fused(double a, TrigLanes* hi, TrigLanes* lo)
 }
 #endif
 
-void trig_fast_phase(double a, TrigDoubleDouble* cosine, TrigDoubleDouble* sine, bool fused)
+void trig_fast_phase(double a, TrigDoubleDouble* cosine, TrigDoubleDouble* sine)
 {
     TrigLanes hi, lo;
-    if (fused && cpu_features().fused_multiply_add)
+    if (cpu_features().fused_multiply_add)
         trig_fast_phase_fused(a, &hi, &lo);
     else
         trig_fast_phase_dekker(a, &hi, &lo);

@@ -11,12 +11,11 @@ struct TrigDoubleDouble {
 
 // The fast phase's guarantee: |y - (hi + lo)| <= TRIG_FAST_RELATIVE_ERROR * |y|
 // for y = cos(a) and y = sin(a), 2^-27 <= |a| <= TRIG_MAX_ARGUMENT, as
-// certified by tools/certify_trig.py (a test of the test command).
-// fused: with the fused multiply-add for the one exact product, where the
-// processor has it (cpu_features.h); otherwise, and with false, with
-// Dekker's product.  Both give the same bits.
+// certified by tools/certify_trig.py (a test of the test command).  With
+// the fused multiply-add for the one exact product where cpu_features()
+// offers it, otherwise with Dekker's product: both give the same bits.
 constexpr double TRIG_FAST_RELATIVE_ERROR = 0x1p-67;
-void trig_fast_phase(double a, TrigDoubleDouble* cosine, TrigDoubleDouble* sine, bool fused);
+void trig_fast_phase(double a, TrigDoubleDouble* cosine, TrigDoubleDouble* sine);
 
 // The slow phase's precision, in 32-bit fraction limbs: its first attempt
 // (192 bits, enough for every hard case of the published searches) and its

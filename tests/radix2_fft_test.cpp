@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cpu_features.h"
 #include "test_support.h"
 
 namespace {
@@ -221,7 +222,9 @@ TEST_F(Radix2Fft, GivesTheBitsOfThePlainOrderOfOperations)
     std::mt19937_64 random(99);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
     for (bool wide : {true, false}) {
-        radix2_fft_use_wide_vectors(wide);
+        CpuFeatures features = cpu_features();
+        features.avx = features.avx && wide;
+        cpu_features_override_for_tests(&features);
         for (int m = 1; m <= RADIX2_MAX_STAGE_COUNT; ++m) {
             SCOPED_TRACE(testing::Message() << "stage count " << m << (wide ? ", wide" : ", narrow"));
             std::vector<ComplexSample> data(1 << m);
@@ -237,7 +240,7 @@ TEST_F(Radix2Fft, GivesTheBitsOfThePlainOrderOfOperations)
             }
         }
     }
-    radix2_fft_use_wide_vectors(true);
+    cpu_features_override_for_tests(nullptr);
 }
 
 // Independent reference: the defining sum in long double, with each twiddle

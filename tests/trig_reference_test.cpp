@@ -245,7 +245,7 @@ TEST(TrigReference, FastPhaseKeepsItsErrorBound)
         if (i % 3 == 0)
             a = -a;
         TrigDoubleDouble fast[2];
-        trig_fast_phase(a, &fast[0], &fast[1], true);
+        trig_fast_phase(a, &fast[0], &fast[1]);
         mpfr_set_d(x, a, MPFR_RNDN);
         for (int which = 0; which < 2; ++which) {
             if (which == 0)

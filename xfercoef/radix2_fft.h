@@ -12,8 +12,16 @@
 // The engine prints nothing and never ends the program.
 #pragma once
 
+#include <cstddef>
+
 #include "complex_sample.h"
 #include "count.h"
+
+// The alignment that the stages want of the data array (any alignment
+// works): the 256-bit butterflies load two entries at a time, and from
+// malloc's 16-byte alignment every other such load would span two cache
+// lines (8 % slower at 2048 points).  The caller allocates the array.
+constexpr std::size_t RADIX2_DATA_ALIGNMENT = 32;
 
 // Largest stage count the engine serves: the largest power of two in the
 // count range, so that every FFT size that a Count holds has a stage count
@@ -56,6 +64,5 @@ Radix2Cache radix2_fft_cache();
 void radix2_fft_release();
 
 // Where the processor has them (AVX on Linux x86-64), the butterflies run
-// on 256-bit vectors, with the same bits as on 128-bit ones; tests turn
-// them off to compare both.  On by default.
-void radix2_fft_use_wide_vectors(bool enabled);
+// on 256-bit vectors, with the same bits as on 128-bit ones (tests compare
+// both through cpu_features_override_for_tests).

@@ -171,17 +171,15 @@ int main(int argc, char** argv)
     // Every entry is written before the butterflies read it: the taps, then
     // the padding (all-zero bits are +0.0 in every part).  Pages of zeros
     // from calloc would fault twice, read and then written.
-    // The array starts on a 32-byte boundary within 32 bytes more, so that
-    // no 256-bit load of the butterflies spans two cache lines (from
-    // malloc's 16-byte alignment every other one would: 8 % slower at 2048
-    // points).
+    // The array starts at the alignment that the transform wants.
     std::size_t data_bytes = sizeof(ComplexSample) * static_cast<std::size_t>(fft_size);
-    std::size_t storage_bytes = data_bytes + 32;
+    std::size_t storage_bytes = data_bytes + RADIX2_DATA_ALIGNMENT;
     void* storage = std::malloc(storage_bytes);
     if (storage == nullptr)
         console_fail_to_stdout("\nUnable to allocate complex data array\n");
     void* aligned = storage;
-    ComplexSample* data = static_cast<ComplexSample*>(std::align(32, data_bytes, aligned, storage_bytes));
+    ComplexSample* data =
+        static_cast<ComplexSample*>(std::align(RADIX2_DATA_ALIGNMENT, data_bytes, aligned, storage_bytes));
     if (tap_file_load(tap_file, data, tap_count) != TAP_FILE_OK)
         console_fail("Error reading %s\n", tap_name.c_str());
     coef_close_reader(tap_file);

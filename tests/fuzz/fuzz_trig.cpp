@@ -36,8 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // nothing to compare.
         if (cpu_features().fused_multiply_add) {
             TrigDoubleDouble fused[2], dekker[2];
-            trig_fast_phase(a, &fused[0], &fused[1], true);
-            trig_fast_phase(a, &dekker[0], &dekker[1], false);
+            trig_fast_phase(a, &fused[0], &fused[1]);
+            const CpuFeatures no_fused_multiply_add = {false, cpu_features().avx, cpu_features().avx2};
+            cpu_features_override_for_tests(&no_fused_multiply_add);
+            trig_fast_phase(a, &dekker[0], &dekker[1]);
+            cpu_features_override_for_tests(nullptr);
             for (int i = 0; i < 2; ++i)
                 if (!same_bits(fused[i].hi, dekker[i].hi) || !same_bits(fused[i].lo, dekker[i].lo))
                     std::abort();
