@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "coef_file.h"
+#include "cpu_features.h"
 #include "paired.h"
 #include "radix2_fft.h"
 #include "trig.h"
@@ -103,6 +104,7 @@ void BM_line_renderer_portable_vs_best(benchmark::State& state)
 {
     const std::vector<double>& values = sample_values();
     std::vector<char> block(values.size() * COEF_LINE_BYTES);
+    const CpuFeatures nothing = {};
     paired_ratio(
         state, static_cast<long>(values.size()),
         [&] {
@@ -110,7 +112,9 @@ void BM_line_renderer_portable_vs_best(benchmark::State& state)
             benchmark::DoNotOptimize(block.data());
         },
         [&] {
-            coef_render_lines_portable(values.data(), values.size(), 1, block.data());
+            cpu_features_override_for_tests(&nothing);
+            coef_render_lines(values.data(), values.size(), 1, block.data());
+            cpu_features_override_for_tests(nullptr);
             benchmark::DoNotOptimize(block.data());
         });
 }

@@ -212,12 +212,10 @@ CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyo
 void coef_render_line(double value, char line[COEF_LINE_BYTES]);
 
 // The lines of values[0], values[stride], ... into out[0 .. 24*count - 1]:
-// coef_render_line for each, by the fastest way this processor has (the
-// digits by AVX2), without AVX2 (SSE2 on x86-64), or by the portable way
-// that every processor has; all write the same bytes.
+// coef_render_line for each, by the fastest way that cpu_features() offers
+// (the digits by AVX2, or by SSE2 on x86-64), or by the portable way that
+// every processor has; all write the same bytes.
 void coef_render_lines(const double* values, std::size_t count, std::size_t stride, char* out);
-void coef_render_lines_sse2_or_portable(const double* values, std::size_t count, std::size_t stride, char* out);
-void coef_render_lines_portable(const double* values, std::size_t count, std::size_t stride, char* out);
 
 // How many values since the program started the renderer could not settle
 // from its product and gave to the exact conversion.

@@ -19,7 +19,7 @@
 // hypervisor on a virtual machine.  Active means usable here.
 static CpuFeatures ask_the_processor()
 {
-    return CpuFeatures{CPU_FEATURE_ACTIVE(FMA), CPU_FEATURE_ACTIVE(AVX),
+    return CpuFeatures{CPU_FEATURE_ACTIVE(FMA), true, CPU_FEATURE_ACTIVE(AVX),
                        CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(LZCNT)};
 }
 
@@ -36,7 +36,7 @@ static CpuFeatures ask_the_processor()
     // The processor model must be read before the first question, which a
     // caller running before the C++ runtime's own initialization needs.
     __builtin_cpu_init();
-    return CpuFeatures{__builtin_cpu_supports("fma") != 0, __builtin_cpu_supports("avx") != 0,
+    return CpuFeatures{__builtin_cpu_supports("fma") != 0, true, __builtin_cpu_supports("avx") != 0,
                        __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi2") != 0 &&
                            __builtin_cpu_supports("lzcnt") != 0};
 }
@@ -52,7 +52,7 @@ static const CpuFeatures& processor_features()
 // Every ARM64 processor has the fused multiply-add; it has no 256-bit vectors.
 static const CpuFeatures& processor_features()
 {
-    static constexpr CpuFeatures features = {true, false, false};
+    static constexpr CpuFeatures features = {true, false, false, false};
     return features;
 }
 
@@ -60,7 +60,7 @@ static const CpuFeatures& processor_features()
 
 static const CpuFeatures& processor_features()
 {
-    static constexpr CpuFeatures features = {false, false, false};
+    static constexpr CpuFeatures features = {false, false, false, false};
     return features;
 }
 
@@ -82,6 +82,7 @@ void cpu_features_override_for_tests(const CpuFeatures* features)
     if (features != nullptr) {
         const CpuFeatures& processor = processor_features();
         overriding = CpuFeatures{features->fused_multiply_add && processor.fused_multiply_add,
-                                 features->avx && processor.avx, features->avx2 && processor.avx2};
+                                 features->sse2 && processor.sse2, features->avx && processor.avx,
+                                 features->avx2 && processor.avx2};
     }
 }

@@ -11,6 +11,7 @@
 
 struct CpuFeatures {
     bool fused_multiply_add;  // an FMA instruction (and the vector state it needs)
+    bool sse2;                // 128-bit vectors of integers as SSE2 has them (every x86-64)
     bool avx;                 // 256-bit vectors of doubles
     bool avx2;                // 256-bit vectors of integers, with BMI2 and LZCNT beside them
 };

@@ -2,6 +2,8 @@
 // The full 128-bit product of two 64-bit integers, for the line renderer:
 // with the compiler's unsigned __int128 where it has one, and with 32-bit
 // halves elsewhere.  Both give the same product; a test compares them.
+// Static, so that the renderer's AVX2 unit (compiled with BMI2) keeps its
+// own copy and no other caller can get it.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,7 @@ struct WideProduct {
     std::uint64_t lo;
 };
 
-inline WideProduct wide_multiply_portable(std::uint64_t a, std::uint64_t b)
+static inline WideProduct wide_multiply_portable(std::uint64_t a, std::uint64_t b)
 {
     std::uint64_t a_lo = a & 0xffffffffu, a_hi = a >> 32;
     std::uint64_t b_lo = b & 0xffffffffu, b_hi = b >> 32;
@@ -24,7 +26,7 @@ inline WideProduct wide_multiply_portable(std::uint64_t a, std::uint64_t b)
     return WideProduct{hi_hi + (hi_lo >> 32) + (middle >> 32), (middle << 32) | (lo_lo & 0xffffffffu)};
 }
 
-inline WideProduct wide_multiply(std::uint64_t a, std::uint64_t b)
+static inline WideProduct wide_multiply(std::uint64_t a, std::uint64_t b)
 {
 #if defined(__SIZEOF_INT128__) && !defined(COEF_PORTABLE_WIDE_MULTIPLY)
     unsigned __int128 product = static_cast<unsigned __int128>(a) * b;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "coef_file.h"
+#include "cpu_features.h"
 #include "figures.h"
 #include "reference_line.h"
 #include "test_support.h"
@@ -119,20 +120,32 @@ std::vector<double> writer_values_near_halves()
     return values;
 }
 
-// Every way of rendering gives the same lines: one line at a time, many
-// straight into a block (AVX2 where the processor has it), without AVX2
-// (SSE2 on x86-64), and the portable way.  Returns how many lines of the
+// The renderer's ways, each chosen through the override for tests: all the
+// processor offers (AVX2 where it has it), no AVX2 (SSE2 on x86-64), and
+// nothing (the portable way).
+enum RenderWay { BEST_WAY, NO_AVX2_WAY, PORTABLE_WAY };
+
+void render_lines_by(RenderWay way, const double* values, size_t count, char* out)
+{
+    CpuFeatures offered = cpu_features();
+    offered.avx2 = offered.avx2 && way == BEST_WAY;
+    offered.sse2 = offered.sse2 && way != PORTABLE_WAY;
+    cpu_features_override_for_tests(&offered);
+    coef_render_lines(values, count, 1, out);
+    cpu_features_override_for_tests(nullptr);
+}
+
+// Every way of rendering gives the same lines: one line at a time, and
+// many straight into a block in each way.  Returns how many lines of the
 // batches differ from the single lines.
 size_t batch_mismatches(const std::vector<double>& values, const std::string& singles, bool portable_too = true)
 {
     size_t mismatches = 0;
     std::string batch(singles.size(), '\0');
-    using Renderer = void (*)(const double*, size_t, size_t, char*);
-    const Renderer renderers[] = {coef_render_lines, coef_render_lines_sse2_or_portable, coef_render_lines_portable};
-    for (Renderer render : renderers) {
-        if (render == coef_render_lines_portable && !portable_too)
+    for (RenderWay way : {BEST_WAY, NO_AVX2_WAY, PORTABLE_WAY}) {
+        if (way == PORTABLE_WAY && !portable_too)
             continue;
-        render(values.data(), values.size(), 1, batch.data());
+        render_lines_by(way, values.data(), values.size(), batch.data());
         if (batch == singles)
             continue;
         for (size_t i = 0; i < values.size(); ++i)
@@ -187,14 +200,14 @@ TEST(CoefRenderLineReference, EveryWayGivesTheDigitsOfEveryEightDigitGroup)
             values.push_back(i < low_groups ? 1e14 + static_cast<double>(i)
                                             : static_cast<double>(1000000 + i - low_groups) * 1e8 + 12345678.0);
         portable.assign(values.size() * COEF_LINE_BYTES, '\0');
-        coef_render_lines_portable(values.data(), values.size(), 1, portable.data());
+        render_lines_by(PORTABLE_WAY, values.data(), values.size(), portable.data());
         mismatches += batch_mismatches(values, portable, false);
     }
     EXPECT_EQ(mismatches, 0u);
     // And the portable way against the exact digits of a few.
     for (double v : {1e14, 1e14 + 98765432.0, 999999912345678.0, 123456712345678.0}) {
         std::string line(COEF_LINE_BYTES, '\0');
-        coef_render_lines_portable(&v, 1, 1, line.data());
+        render_lines_by(PORTABLE_WAY, &v, 1, line.data());
         EXPECT_EQ(line, reference_line(v));
     }
 }

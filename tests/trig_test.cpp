@@ -130,11 +130,12 @@ TEST(Trig, FusedAndDekkersProductsAgreeToTheBit)
     // processor model that has it and with one that lacks it).
     if (!cpu_features().fused_multiply_add)
         GTEST_SKIP() << "this processor has no fused multiply-add";
-    const CpuFeatures DEKKER = {false, cpu_features().avx, cpu_features().avx2};
+    CpuFeatures dekker_only = cpu_features();
+    dekker_only.fused_multiply_add = false;
     for (double a : sample_arguments(200000)) {
         TrigDoubleDouble fused_cosine, fused_sine, dekker_cosine, dekker_sine;
         trig_fast_phase(a, &fused_cosine, &fused_sine);
-        cpu_features_override_for_tests(&DEKKER);
+        cpu_features_override_for_tests(&dekker_only);
         trig_fast_phase(a, &dekker_cosine, &dekker_sine);
         cpu_features_override_for_tests(nullptr);
         ASSERT_TRUE(same_bits(fused_cosine.hi, dekker_cosine.hi) && same_bits(fused_cosine.lo, dekker_cosine.lo) &&

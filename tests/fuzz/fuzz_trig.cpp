@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (cpu_features().fused_multiply_add) {
             TrigDoubleDouble fused[2], dekker[2];
             trig_fast_phase(a, &fused[0], &fused[1]);
-            const CpuFeatures no_fused_multiply_add = {false, cpu_features().avx, cpu_features().avx2};
+            CpuFeatures no_fused_multiply_add = cpu_features();
+            no_fused_multiply_add.fused_multiply_add = false;
             cpu_features_override_for_tests(&no_fused_multiply_add);
             trig_fast_phase(a, &dekker[0], &dekker[1]);
             cpu_features_override_for_tests(nullptr);
