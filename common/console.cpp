@@ -22,11 +22,14 @@
 #include <unistd.h>
 #endif
 
-const char* const CONSOLE_STREAM_MESSAGES[3] = {
-    "Error: %s is standard input\n",
-    "Error: %s is standard output\n",
-    "Error: %s is the error stream\n",
-};
+ConsoleStreams console_kept_streams()
+{
+    return ConsoleStreams{{
+        {coef_standard_stream_file(0), "Error: %s is standard input\n"},
+        {coef_standard_stream_file(1), "Error: %s is standard output\n"},
+        {coef_standard_stream_file(2), "Error: %s is the error stream\n"},
+    }};
+}
 
 // Standard input, read by the console's own reader.
 static ConsoleInput standard_input;

@@ -24,6 +24,8 @@
 
 #include <string>
 
+#include "coef_file.h"
+
 // What a program tells the console about its command line.
 struct ConsoleProgram {
     const char* usage;    // the usage line, without a line end
@@ -132,10 +134,14 @@ ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value);
 // CONSOLE_NUMBER_CLAMP are stored as it, with their sign.
 bool console_parse_whole_number(const char* text, long long* value);
 
-// The message for an output that is one of the standard streams, by
-// descriptor: "Error: NAME is standard input\n", "... standard output\n",
-// "... the error stream\n" (a printf format for the name).
-extern const char* const CONSOLE_STREAM_MESSAGES[3];
+// The standard streams as the program found them (standard input, standard
+// output, the error stream), each with the message that refuses an output
+// that is one of them: "Error: NAME is standard input\n", "... standard
+// output\n", "... the error stream\n" (a printf format for the name).
+struct ConsoleStreams {
+    CoefKeptFile row[3];
+};
+ConsoleStreams console_kept_streams();
 
 // Takes the next answer as a file name, used as typed or as given: writes
 // the prompt and reads a word of standard input, or takes the next

@@ -78,11 +78,7 @@ static const ConsoleProgram PROGRAM = {
 int main(int argc, char** argv)
 {
     console_start(argc, argv, PROGRAM);
-    const CoefKeptFile streams[3] = {
-        {coef_standard_stream_file(0), CONSOLE_STREAM_MESSAGES[0]},
-        {coef_standard_stream_file(1), CONSOLE_STREAM_MESSAGES[1]},
-        {coef_standard_stream_file(2), CONSOLE_STREAM_MESSAGES[2]},
-    };
+    const ConsoleStreams streams = console_kept_streams();
     // atan(1.0)*4.0 with a correctly rounded atan: the double nearest pi.
     double pi = TRIG_PI;
     show_banner();
@@ -91,14 +87,14 @@ int main(int argc, char** argv)
 
     std::string cosine_name;
     std::string sine_name;
-    CoefWriter* cosine_table = create_table("\n Name of Cosine table to be created: ", &cosine_name, streams, 3);
+    CoefWriter* cosine_table = create_table("\n Name of Cosine table to be created: ", &cosine_name, streams.row, 3);
     // Two writers on one file would interleave into a corrupted table: the
     // Sine table may not be the Cosine table's file under any name.
     const CoefKeptFile for_sine[4] = {
         {coef_writer_file(cosine_table), "Error: the Cosine table and the Sine table must be different files\n"},
-        streams[0],
-        streams[1],
-        streams[2],
+        streams.row[0],
+        streams.row[1],
+        streams.row[2],
     };
     CoefWriter* sine_table = create_table(" Name of Sine table to be created: ", &sine_name, for_sine, 4);
 

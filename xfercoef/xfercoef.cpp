@@ -126,11 +126,7 @@ int main(int argc, char** argv)
 {
     console_start(argc, argv, PROGRAM);
     // The streams as the program found them, before it opened anything.
-    const CoefKeptFile streams[3] = {
-        {coef_standard_stream_file(0), CONSOLE_STREAM_MESSAGES[0]},
-        {coef_standard_stream_file(1), CONSOLE_STREAM_MESSAGES[1]},
-        {coef_standard_stream_file(2), CONSOLE_STREAM_MESSAGES[2]},
-    };
+    const ConsoleStreams streams = console_kept_streams();
     show_banner();
 
     // "coeffiecients" is the program's own spelling.
@@ -139,9 +135,9 @@ int main(int argc, char** argv)
     CoefReader* tap_file = open_tap_file(tap_name);
     const CoefKeptFile kept[KEPT_FILE_COUNT] = {
         {coef_reader_file(tap_file), "Error: %s is the tap file\n"},
-        streams[0],
-        streams[1],
-        streams[2],
+        streams.row[0],
+        streams.row[1],
+        streams.row[2],
     };
 
     int tap_count = count_taps(tap_file, tap_name);
