@@ -133,6 +133,33 @@ bool coef_write_value(CoefWriter* writer, double value);
 // into the writer's block.
 bool coef_write_values(CoefWriter* writer, const double* values, std::size_t count, std::size_t stride);
 
+// The fixed-point lines, for the processors that keep their tables as Q
+// integers: the integer q of a value v is v*2^q_bits rounded to the
+// nearest integer, ties to even; 2^q_bits (+1.0 among its values) is
+// written as 2^q_bits - 1, the field's convention for cos 0.
+constexpr int COEF_Q_MAX_BITS = 31;
+
+// The Q integer of value, |value| <= 1; false (and *q untouched) for a
+// larger magnitude or NaN.
+bool coef_q_of(double value, int q_bits, std::int32_t* q);
+
+// Whether value*2^q_bits lies exactly halfway between two integers: there
+// rounding value itself, which stands for an exact value near it, may be a
+// rounding of a rounding.
+bool coef_q_halfway(double value, int q_bits);
+
+// The value of a --format option: "text" (q_bits 0, the default lines) or
+// "qN" for N from 1 to COEF_Q_MAX_BITS, without a leading zero.
+bool coef_parse_format(const char* text, int* q_bits);
+
+// The width of a Q line's field: one more than the digits of 2^q_bits (6
+// for Q15, 8 for Q23, 11 for Q31).
+int coef_q_field_width(int q_bits);
+
+// The Q lines of q[0 .. count): each integer right-aligned in its field,
+// then CR LF, so that every line has the same length.
+bool coef_write_q_lines(CoefWriter* writer, const std::int32_t* q, std::size_t count, int q_bits);
+
 // Writes out what is held, closes the file and frees the handle.  Returns
 // false when any write or the closing failed; the handle is gone either way.
 // A broken pipe is such a failure, not the end of the program.  The output
@@ -203,6 +230,10 @@ CoefParseResult coef_parse_line(const char* line, std::size_t length, double* va
 // there would be an infinity (*beyond_range), decided from its digits'
 // places and converted only when the leading digit stands at 10^308.
 CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyond_range);
+
+// Whether the line holds a number (as coef_check_line finds it) followed
+// by anything but white space before its end: the strict reading's test.
+bool coef_text_after_number(const char* line, std::size_t length);
 
 // The line renderer, on its own: the written line of one value into
 // line[0..23] (not zero-terminated).  Finite values: 15 significant digits,

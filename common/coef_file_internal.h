@@ -15,5 +15,9 @@ CoefFileId coef_descriptor_file(int fd);
 CoefOpenResult coef_keep_apart(const CoefFileId& output, const CoefKeptFile* keep, int keep_count,
                                const CoefKeptFile** kept);
 
+// Appends bytes to the writer's output, as the value lines are: through
+// its block, whole blocks written out.  False once a write was refused.
+bool coef_write_bytes(CoefWriter* writer, const char* bytes, std::size_t size);
+
 // Closes a descriptor: false when the closing reported a failure.
 bool coef_close_descriptor(int fd);

@@ -342,3 +342,14 @@ CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyo
     }
     return result;
 }
+
+bool coef_text_after_number(const char* line, std::size_t length)
+{
+    NumberText number;
+    if (scan_line<false>(line, length, &number) != COEF_PARSE_NUMBER)
+        return false;
+    for (const char* p = number.end; p < line + length && *p != '\0'; ++p)
+        if (!is_white_space(*p))
+            return true;
+    return false;
+}

@@ -915,6 +915,21 @@ bool coef_write_values(CoefWriter* writer, const double* values, std::size_t cou
     return !writer->failed;
 }
 
+bool coef_write_bytes(CoefWriter* writer, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        std::size_t room = WRITE_BLOCK_SIZE - writer->used;
+        std::size_t n = room < size ? room : size;
+        std::memcpy(writer->block + writer->used, bytes, n);
+        writer->used += n;
+        bytes += n;
+        size -= n;
+        if (writer->used == WRITE_BLOCK_SIZE)
+            write_block(writer);
+    }
+    return !writer->failed;
+}
+
 bool coef_close_writer(CoefWriter* writer)
 {
     write_block(writer);

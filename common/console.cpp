@@ -157,9 +157,39 @@ static bool wait_for_input(int fd)
 
 #endif
 
-// The command line, as console_start tells.
+// The command line, as console_start tells.  Options are held as
+// pointers into argv, which lives as long as the program.
+static const ConsoleProgram* command_line_program = nullptr;
+static constexpr int MOST_OPTIONS = 16;
+static const char* option_values[MOST_OPTIONS];
+
+void console_fail_usage()
+{
+    std::fprintf(stderr, "%s\n", command_line_program->usage);
+    std::exit(2);
+}
+
+// The option that the argument names, its value in *value; or -1.
+static int option_of(const ConsoleProgram& program, const char* argument, const char** value)
+{
+    const char* name = argument + 2;
+    const char* equals = std::strchr(name, '=');
+    size_t length = equals != nullptr ? static_cast<size_t>(equals - name) : std::strlen(name);
+    for (int i = 0; i < program.option_count && i < MOST_OPTIONS; ++i) {
+        const ConsoleOption& option = program.options[i];
+        if (std::strlen(option.name) != length || std::strncmp(option.name, name, length) != 0)
+            continue;
+        if (option.takes_value != (equals != nullptr))
+            return -1;
+        *value = equals != nullptr ? equals + 1 : "";
+        return i;
+    }
+    return -1;
+}
+
 static void read_command_line(int argc, char** argv, const ConsoleProgram& program)
 {
+    command_line_program = &program;
     if (argc <= 1)
         return;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -170,12 +200,38 @@ static void read_command_line(int argc, char** argv, const ConsoleProgram& progr
         std::printf("%s\n", program.version);
         std::exit(console_finish());
     }
-    if (argc - 1 != program.answer_count || std::strncmp(argv[1], "--", 2) == 0) {
-        std::fprintf(stderr, "%s\n", program.usage);
-        std::exit(2);
+    int first_answer = 1;
+    for (; first_answer < argc && std::strncmp(argv[first_answer], "--", 2) == 0; ++first_answer) {
+        // "--" ends the options and promises the answers.
+        if (std::strcmp(argv[first_answer], "--") == 0) {
+            if (++first_answer == argc)
+                console_fail_usage();
+            break;
+        }
+        const char* value = nullptr;
+        int option = option_of(program, argv[first_answer], &value);
+        if (option < 0 || option_values[option] != nullptr)
+            console_fail_usage();
+        option_values[option] = value;
     }
-    next_argument = argv + 1;
-    last_argument = argv + argc;
+    int answers = argc - first_answer;
+    if (answers != 0 && answers != program.answer_count)
+        console_fail_usage();
+    for (int i = first_answer; i < argc; ++i)
+        if (std::strncmp(argv[i], "--", 2) == 0)
+            console_fail_usage();
+    if (answers > 0) {
+        next_argument = argv + first_answer;
+        last_argument = argv + argc;
+    }
+}
+
+const char* console_option(const char* name)
+{
+    for (int i = 0; i < command_line_program->option_count && i < MOST_OPTIONS; ++i)
+        if (std::strcmp(command_line_program->options[i].name, name) == 0)
+            return option_values[i];
+    return nullptr;
 }
 
 void console_start(int argc, char** argv, const ConsoleProgram& program)
@@ -406,4 +462,20 @@ long long console_ask_number(const char* prompt, const char* not_a_number_messag
     if (answer != CONSOLE_ANSWER)
         fail_for_answer(answer, not_a_number_message);
     return value;
+}
+
+bool console_parse_small_number(const char* text, int most, int* value)
+{
+    if (text[0] == '\0' || (text[0] == '0' && text[1] != '\0'))
+        return false;
+    long long number = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+        number = number * 10 + (*c - '0');
+        if (number > most)
+            return false;
+    }
+    *value = static_cast<int>(number);
+    return true;
 }

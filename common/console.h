@@ -26,12 +26,21 @@
 
 #include "coef_file.h"
 
+// An option a program takes, written in full as "--NAME" or, when it takes
+// a value, "--NAME=VALUE".
+struct ConsoleOption {
+    const char* name;  // without the dashes
+    bool takes_value;
+};
+
 // What a program tells the console about its command line.
 struct ConsoleProgram {
     const char* usage;    // the usage line, without a line end
     const char* help;     // the lines that follow it for --help
     const char* version;  // "NAME VERSION", without a line end
     int answer_count;     // how many answers the arguments give
+    const ConsoleOption* options;
+    int option_count;
 };
 
 // First thing in each program.  Opens /dev/null on each of descriptors 0,
@@ -47,13 +56,25 @@ struct ConsoleProgram {
 // (the same bytes as elsewhere) and lets a console interpret the
 // clear-screen sequence.
 //
-// Then the command line: no arguments, the answers are typed; exactly
-// answer_count arguments, the first not beginning with "--", they are the
-// answers; "--help" alone writes the usage line and the help to standard
-// output, "--version" alone the version line, and either ends the program
-// with status 0; anything else writes the usage line to the error stream
-// and ends it with status 2.
+// Then the command line: options first, each of the program's at most once,
+// in any order; then no answers (they are typed) or exactly answer_count
+// (they are the answers).  The first argument that does not begin with
+// "--" (so "-", "-h" and "-64"), or any argument after "--", is the first
+// answer, and an answer beginning with "--" is refused.  "--help" alone
+// writes the usage line and the help to standard output, "--version" alone
+// the version line, and either ends the program with status 0; anything
+// else (an unknown or repeated option, a value missing or not wanted, the
+// wrong number of answers) ends it as console_fail_usage does.
 void console_start(int argc, char** argv, const ConsoleProgram& program);
+
+// The value of an option on the command line: null when it was not given,
+// "" for one that takes no value.
+const char* console_option(const char* name);
+
+// Ends the program as a wrong command line does: the usage line alone on
+// the error stream, status 2.  For a program's own checks of its options'
+// values, before it opens anything.
+[[noreturn]] void console_fail_usage();
 
 // Writes what the dialogue shows (banner, counts, progress messages) to
 // standard output, as printf would; nothing when the answers are arguments.
@@ -133,6 +154,10 @@ ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value);
 // the first character to the last, and nothing else.  Magnitudes beyond
 // CONSOLE_NUMBER_CLAMP are stored as it, with their sign.
 bool console_parse_whole_number(const char* text, long long* value);
+
+// An option's small number: decimal digits alone, without a leading zero
+// (but "0" itself), at most most; false otherwise.
+bool console_parse_small_number(const char* text, int most, int* value);
 
 // The standard streams as the program found them (standard input, standard
 // output, the error stream), each with the message that refuses an output

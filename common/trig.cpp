@@ -88,3 +88,8 @@ double trig_sin(double a)
     trig_cos_sin(a, nullptr, &sine);
     return sine;
 }
+
+int trig_side_of(double a, bool sine, double value)
+{
+    return trig_slow_phase_side(a, sine, value);
+}

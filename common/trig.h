@@ -47,5 +47,12 @@ bool trig_cos_sin_many(const double* angles, int count, double* cosines, double*
 double trig_cos(double a);
 double trig_sin(double a);
 
+// Which side of value the exact cos a (sine false) or sin a lies on: +1
+// above it, -1 below it; 0 where that cannot be told (outside the domain,
+// a = 0, whose cosine and sine are doubles, or beyond the slow phase's
+// precision cap).  For a rounding of a computed value to a coarser grid
+// that lands on one of its halfway points.  |value| at least 2^-64.
+int trig_side_of(double a, bool sine, double value);
+
 // How many values needed the slow phase since the program started.
 long trig_slow_phase_runs();

@@ -35,6 +35,13 @@ struct TrigSlowResult {
 // one decides or the next would pass max_limbs.
 TrigSlowResult trig_slow_phase(double a, bool sine, int first_limbs, int max_limbs);
 
+// Which side of value the exact cos a (sine false) or sin a lies on: +1
+// above it, -1 below it; 0 when the slow phase cannot tell within its cap
+// or finds no memory, or for a = 0, |a| beyond TRIG_MAX_ARGUMENT or
+// |value| below 2^-64.  For a nonzero double a the exact value is never a
+// double, so only the cap leaves it undecided.
+int trig_slow_phase_side(double a, bool sine, double value);
+
 // The slow phase as the fast phase falls back on it, from the first
 // precision to the cap, counted (trig_slow_phase_runs): *value is the
 // result, false when undecided.

@@ -289,9 +289,11 @@ static std::uint64_t fixed_half_pi(SlowWorkspace& w)
 
 enum SlowOutcome { SLOW_DECIDED, SLOW_UNDECIDED };
 
-// One attempt at n fraction limbs: *result is the correctly rounded cos x
-// or sin x (x = |a|, up to the sign the caller puts) when decided.
-static SlowOutcome slow_attempt(double x, bool sine, SlowWorkspace& w, double* result, bool* negative)
+// The series at n fraction limbs: |cos x| or |sin x| (x = |a|) in
+// w.number[SLOW_POSITIVE], within *error ULPs, and in *negative whether the
+// value is negative (up to the sign of a that the caller puts); undecided
+// when the sign of the reduced argument is not yet known.
+static SlowOutcome slow_series(double x, bool sine, SlowWorkspace& w, std::uint64_t* error, bool* negative)
 {
     Fixed r = w.number[SLOW_R];
     Fixed r_squared = w.number[SLOW_R_SQUARED];
@@ -361,7 +363,19 @@ static SlowOutcome slow_attempt(double x, bool sine, SlowWorkspace& w, double* r
         sum_error += term_error;
     }
     fixed_subtract(positive, negative_sum);
+    *error = sum_error;
+    return SLOW_DECIDED;
+}
 
+// One attempt at n fraction limbs: *result is the correctly rounded cos x
+// or sin x (x = |a|, up to the sign the caller puts) when decided.
+static SlowOutcome slow_attempt(double x, bool sine, SlowWorkspace& w, double* result, bool* negative)
+{
+    std::uint64_t sum_error = 0;
+    if (slow_series(x, sine, w, &sum_error, negative) != SLOW_DECIDED)
+        return SLOW_UNDECIDED;
+    Fixed positive = w.number[SLOW_POSITIVE];
+    Fixed term = w.number[SLOW_TERM];
     // The value lies within sum_error ULPs of positive; decided when both
     // ends of that interval round to the same double.  Undecided, the
     // nearest double to the middle stands as the best so far.
@@ -415,6 +429,61 @@ TrigSlowResult trig_slow_phase(double a, bool sine, int first_limbs, int max_lim
         }
     }
     return outcome;  // the cap reached: undecided
+}
+
+// Which side of |value| the exact |cos x| or |sin x| lies on, at n fraction
+// limbs: +1 above, -1 below, 0 undecided.  |value| >= 2^-64, so that its
+// fixed-point form is exact.
+static int slow_side(double x, bool sine, double magnitude, SlowWorkspace& w, bool* negative)
+{
+    std::uint64_t error = 0;
+    if (slow_series(x, sine, w, &error, negative) != SLOW_DECIDED)
+        return 0;
+    Fixed positive = w.number[SLOW_POSITIVE];
+    Fixed bound = w.number[SLOW_TERM];
+    Fixed target = w.number[SLOW_X];
+    fixed_set_double(target, magnitude);
+    fixed_copy(bound, positive);
+    fixed_subtract_ulps(bound, error);
+    if (fixed_compare(target, bound) < 0)
+        return 1;
+    fixed_copy(bound, positive);
+    fixed_add_ulps(bound, error);
+    if (fixed_compare(target, bound) > 0)
+        return -1;
+    return 0;
+}
+
+int trig_slow_phase_side(double a, bool sine, double value)
+{
+    double x = __builtin_fabs(a);
+    std::uint32_t stack_storage[SLOW_NUMBERS * (SLOW_STACK_LIMBS + 1) + 2 * SLOW_STACK_LIMBS + 2];
+    if (!(x <= TRIG_MAX_ARGUMENT) || x == 0.0 || !(__builtin_fabs(value) >= 0x1p-64))
+        return 0;
+    for (int n = TRIG_SLOW_FIRST_LIMBS; n <= TRIG_SLOW_MAX_LIMBS; n *= 2) {
+        std::uint32_t* storage = stack_storage;
+        if (n > SLOW_STACK_LIMBS) {
+            storage = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * slow_workspace_limbs(n)));
+            if (storage == nullptr)
+                return 0;
+        }
+        SlowWorkspace w = slow_workspace(storage, n);
+        bool negative = false;
+        int side = slow_side(x, sine, __builtin_fabs(value), w, &negative);
+        if (storage != stack_storage)
+            std::free(storage);
+        if (side == 0)
+            continue;
+        // The exact value y and value both carry a sign: the side of |y|
+        // against |value| turns over for a negative pair, and a pair of
+        // opposite signs is decided by the signs alone.
+        bool y_negative = negative != (sine && a < 0.0);
+        bool value_negative = value < 0.0;
+        if (y_negative != value_negative)
+            return y_negative ? -1 : 1;
+        return y_negative ? -side : side;
+    }
+    return 0;
 }
 
 // Read and counted from any thread.

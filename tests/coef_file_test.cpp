@@ -115,6 +115,89 @@ TEST(CoefWriteValue, FileHoldsTwentyFourBytesPerValue)
     EXPECT_EQ(file_read(dir / "out.txt"), " 1.00000000000000e+000\r\n-5.00000000000000e-001\r\n");
 }
 
+TEST(CoefQ, RoundsToTheNearestIntegerAndSaturatesAtOne)
+{
+    struct Case {
+        double value;
+        int q_bits;
+        bool fits;
+        std::int32_t q;
+        bool halfway;
+    };
+    const double third = 1.0 / 3.0;
+    const Case cases[] = {
+        {1.0, 15, true, 32767, false},                 // cos 0
+        {-1.0, 15, true, -32768, false},
+        {-1.0, 31, true, INT32_MIN, false},
+        {1.0, 31, true, INT32_MAX, false},
+        {1.0 - 0x1p-17, 15, true, 32767, false},       // 32767.75 rounds to 2^15, written 32767
+        {1.0 - 0x1p-16, 15, true, 32767, true},        // 32767.5: to even, 2^15, written 32767
+        {0.5 + 0x1p-16, 15, true, 16384, true},        // 16384.5: ties to even
+        {0.5 + 0x1p-16 + 0x1p-15, 15, true, 16386, true},  // 16385.5: ties to even
+        {-(0.5 + 0x1p-16), 15, true, -16384, true},
+        {third, 15, true, 10923, false},               // 10922.67
+        {third, 1, true, 1, false},                    // 0.67
+        {0x1p-40, 31, true, 0, false},
+        {-0.0, 15, true, 0, false},
+        {1.0 + 0x1p-52, 15, false, 0, false},
+        {-1.0 - 0x1p-52, 31, false, 0, false},
+        {std::numeric_limits<double>::quiet_NaN(), 15, false, 0, false},
+        {std::numeric_limits<double>::infinity(), 15, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hexfloat << c.value << " Q" << c.q_bits);
+        std::int32_t q = 12345;
+        EXPECT_EQ(coef_q_of(c.value, c.q_bits, &q), c.fits);
+        EXPECT_EQ(q, c.fits ? c.q : 12345);
+        EXPECT_EQ(coef_q_halfway(c.value, c.q_bits), c.halfway);
+    }
+}
+
+TEST(CoefQ, WritesLinesOfOneLengthAndReadsItsFormats)
+{
+    ScratchDir dir;
+    CoefWriter* writer = create(dir / "q.txt");
+    ASSERT_NE(writer, nullptr);
+    const std::int32_t q15[] = {32767, -32768, 0, -5, 123};
+    EXPECT_TRUE(coef_write_q_lines(writer, q15, 5, 15));
+    const std::int32_t q31[] = {INT32_MIN, INT32_MAX};
+    EXPECT_TRUE(coef_write_q_lines(writer, q31, 2, 31));
+    EXPECT_TRUE(coef_close_writer(writer));
+    EXPECT_EQ(coef_commit_outputs(), nullptr);
+    EXPECT_EQ(file_read(dir / "q.txt"), " 32767\r\n-32768\r\n     0\r\n    -5\r\n   123\r\n"
+                                         "-2147483648\r\n 2147483647\r\n");
+    EXPECT_EQ(coef_q_field_width(1), 2);
+    EXPECT_EQ(coef_q_field_width(23), 8);
+    // Q lines of a whole 16384-point table cross the writer's blocks.
+    writer = create(dir / "long.txt");
+    std::vector<std::int32_t> many(16384, -1);
+    EXPECT_TRUE(coef_write_q_lines(writer, many.data(), many.size(), 15));
+    EXPECT_TRUE(coef_close_writer(writer));
+    EXPECT_EQ(coef_commit_outputs(), nullptr);
+    EXPECT_EQ(file_read(dir / "long.txt"), [] {
+        std::string lines;
+        for (int i = 0; i < 16384; ++i)
+            lines += "    -1\r\n";
+        return lines;
+    }());
+
+    struct Format {
+        const char* text;
+        bool valid;
+        int q_bits;
+    };
+    const Format formats[] = {{"text", true, 0}, {"q1", true, 1}, {"q15", true, 15}, {"q31", true, 31},
+                              {"q0", false, 0},  {"q32", false, 0}, {"q015", false, 0}, {"Q15", false, 0},
+                              {"q", false, 0},   {"q1x", false, 0}, {"", false, 0},     {"q99999999999", false, 0}};
+    for (const Format& f : formats) {
+        int q_bits = -1;
+        EXPECT_EQ(coef_parse_format(f.text, &q_bits), f.valid) << f.text;
+        if (f.valid) {
+            EXPECT_EQ(q_bits, f.q_bits) << f.text;
+        }
+    }
+}
+
 TEST(CoefCreate, ReplacesAnExistingFileAndFailsWithoutADirectory)
 {
     ScratchDir dir;

@@ -69,6 +69,48 @@ TEST(TapFileCount, CountsLinesAndNamesTheFirstBadOne)
     }
 }
 
+TEST(TapFileCount, RefusesStrictlyWhatTheDefaultLetsPass)
+{
+    // Default and strict results of the same file: text after the number
+    // and a line longer than 255 characters (whose first piece is named).
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TapFileStatus by_default;
+        TapFileStatus strict;
+        int line_number;  // strict, when refused
+        std::string line;
+    };
+    const std::string long_line = std::string(250, ' ') + "12345" + "678\n";
+    const Case cases[] = {
+        {"plain taps, blanks and CR around them", " 1.5 \r\n\t-2e-3\t\n", TAP_FILE_OK, TAP_FILE_OK, 0, ""},
+        {"a comma for the point", "1\n1,5e-3\n", TAP_FILE_OK, TAP_FILE_TEXT_AFTER_NUMBER, 2, "1,5e-3\n"},
+        {"a letter O for a zero", "0.01O3\n", TAP_FILE_OK, TAP_FILE_TEXT_AFTER_NUMBER, 1, "0.01O3\n"},
+        {"an exponent letter without digits", "2e\n", TAP_FILE_OK, TAP_FILE_TEXT_AFTER_NUMBER, 1, "2e\n"},
+        {"a line of 258 characters", "1\n" + long_line, TAP_FILE_OK, TAP_FILE_LINE_TOO_LONG, 2, long_line.substr(0, 255)},
+        {"255 characters and the line feed", std::string(254, ' ') + "7\n", TAP_FILE_NOT_A_NUMBER,
+         TAP_FILE_LINE_TOO_LONG, 1, std::string(254, ' ') + "7"},
+        {"255 characters at the end", std::string(254, ' ') + "7", TAP_FILE_OK, TAP_FILE_OK, 0, ""},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_write(dir / "taps.txt", c.bytes);
+        for (bool strict : {false, true}) {
+            CoefReader* reader = open_file(dir / "taps.txt");
+            ASSERT_NE(reader, nullptr);
+            TapCount count;
+            tap_file_count(reader, &count, strict);
+            coef_close_reader(reader);
+            EXPECT_EQ(count.status, strict ? c.strict : c.by_default) << (strict ? "strict" : "default");
+            if (strict && c.strict != TAP_FILE_OK) {
+                EXPECT_EQ(count.line_number, c.line_number);
+                EXPECT_EQ(std::string(count.line), c.line);
+            }
+        }
+    }
+}
+
 TEST(TapFileLoad, ChecksWhatItLoadsAsTheCountingPassDid)
 {
     // The file is counted, then changed, then loaded.

@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <map>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,29 @@ const std::string ASKED = START + COSINE_PROMPT + SINE_PROMPT;
 std::string expected_table(const char* name)
 {
     return file_read(std::string(TEST_DATA_DIR) + "/" + name);
+}
+
+// A golden table's values as Q integer lines: each 15-digit value read
+// back and rounded, which gives the Q integer of the exact value when no
+// value lies near a midpoint of the Q grid (checked; the golden tables'
+// values lie at least 1e-9 of a unit from every midpoint at Q15).
+std::string expected_q_table(const char* name, int q_bits)
+{
+    std::string text = expected_table(name);
+    std::string lines;
+    int width = q_bits == 15 ? 6 : 11;
+    for (size_t at = 0; at < text.size(); at += 24) {
+        double value = std::strtod(text.substr(at, 22).c_str(), nullptr);
+        double scaled = std::ldexp(value, q_bits);
+        double rest = scaled - std::floor(scaled);
+        EXPECT_GT(std::fabs(rest - 0.5), 1e-9 * std::ldexp(1.0, q_bits - 15)) << name << " at " << at;
+        long long q = std::llround(scaled);
+        if (q == 1LL << q_bits)
+            q -= 1;
+        std::string number = std::to_string(q);
+        lines += std::string(static_cast<size_t>(width) - number.size(), ' ') + number + "\r\n";
+    }
+    return lines;
 }
 
 // The program under test: the native build's, or a cross build's.
@@ -369,7 +394,7 @@ TEST(Triglist, EndsAtOnceWhenNothingCanStandForAClosedStream)
         run_case(c);
 }
 
-const std::string USAGE = "usage: triglist [LENGTH COSINE SINE]\n";
+const std::string USAGE = "usage: triglist [OPTIONS] [LENGTH COSINE SINE]\n";
 
 TEST(Triglist, TakesTheAnswersAsArguments)
 {
@@ -405,16 +430,48 @@ TEST(Triglist, AnswersHelpVersionAndAWrongCommandLine)
         "program QUADBFLY.ASM needs for an FFT of LENGTH points: for each butterfly\n"
         "position, in bit-reversed order, three cosines and three sines.  Without\n"
         "arguments it asks for each of these in turn.\n"
-        "  --help     show this text\n"
-        "  --version  show the version\n";
+        "Options:\n"
+        "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
+        "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
+        "  --strict         a length that is not a power of four from 64 to 16384 is\n"
+        "                   an error\n"
+        "  --help           show this text\n"
+        "  --version        show the version\n";
     auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
     const Case cases[] = {
         {"--help", {}, "", help, "", 0, {}, {}, args({"--help"})},
-        {"--version", {}, "", "triglist 1.1\n", "", 0, {}, {}, args({"--version"})},
+        {"--version", {}, "", "triglist 1.2\n", "", 0, {}, {}, args({"--version"})},
         {"two arguments", {}, "", "", USAGE, 2, {}, {"c"}, args({"64", "c"})},
         {"four arguments", {}, "", "", USAGE, 2, {}, {"c"}, args({"64", "c", "s", "x"})},
         {"three arguments, the first an option", {}, "", "", USAGE, 2, {}, {"c"}, args({"--length", "c", "s"})},
         {"--version and more", {}, "", "", USAGE, 2, {}, {}, args({"--version", "x"})},
+        {"an option of xfercoef's", {}, "", "", USAGE, 2, {}, {"c"}, args({"--format=q15", "--shift=1", "64", "c", "s"})},
+        {"a malformed format", {}, "", "", USAGE, 2, {}, {"c"}, args({"--format=q", "64", "c", "s"})},
+        {"a format twice", {}, "", "", USAGE, 2, {}, {"c"}, args({"--format=q15", "--format=q15", "64", "c", "s"})},
+        {"-64 is an answer: no positions, empty tables", {}, "", "", "", 0, {{"c", ""}, {"s", ""}}, {},
+         args({"-64", "c", "s"})},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Triglist, WritesFixedPointTablesAndRefusesStrictlyWhatItWasNotMadeFor)
+{
+    const std::string cos64_q15 = expected_q_table("cos64.txt", 15);
+    const std::string sin64_q15 = expected_q_table("sin64.txt", 15);
+    const std::string cos64_q31 = expected_q_table("cos64.txt", 31);
+    auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
+    const std::string NOT_ADVISED = "Error: the FFT length 128 is not a power of four from 64 to 16384\n";
+    const Case cases[] = {
+        {"Q15 at 64", {}, "", "", "", 0, {{"c", cos64_q15}, {"s", sin64_q15}}, {}, args({"--format=q15", "64", "c", "s"})},
+        {"Q31 at 64", {}, "", "", "", 0, {{"c", cos64_q31}}, {}, args({"--format=q31", "64", "c", "s"})},
+        {"Q15 in the dialogue", {}, "64 c s\n", ASKED + THINKING + DONE, "", 0, {{"c", cos64_q15}, {"s", sin64_q15}},
+         {}, args({"--format=q15"})},
+        {"strict at 64", {}, "", "", "", 0, {{"c", expected_table("cos64.txt")}}, {}, args({"--strict", "64", "c", "s"})},
+        {"strict at 128", {}, "", "", NOT_ADVISED, 1, {}, {"c", "s"}, args({"--strict", "128", "c", "s"})},
+        {"strict at 128, in the dialogue", {}, "128 c s\n", START, NOT_ADVISED, 1, {}, {"c", "s"}, args({"--strict"})},
+        {"strict at 16", {}, "", "", "Error: the FFT length 16 is not a power of four from 64 to 16384\n", 1, {},
+         {"c"}, args({"--strict", "16", "c", "s"})},
     };
     for (const Case& c : cases)
         run_case(c);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "mpfr_reference.h"
 #include "reference_line.h"
 #include "test_files.h"
+#include "test_support.h"
 #include "trig.h"
 #include "twiddle_tables.h"
 
@@ -63,6 +65,92 @@ TEST(WriteTwiddleTablesReference, EveryLineIsTheNearestDoublesRendering)
     EXPECT_EQ(differences, 0);
     figures_record("twiddle tables, N = 4 to 32767: %ld lines, %ld differ from MPFR's nearest doubles", lines,
                    differences);
+}
+
+TEST(ComputeQTablesReference, EveryIntegerIsTheNearestToTheExactValue)
+{
+    // The power-of-four lengths and every length from 4 to 1024 in Q15,
+    // Q23 and Q31; the edges, Q1 and Q30, at a few lengths.
+    struct Run {
+        int q_bits;
+        std::vector<int> lengths;
+    };
+    std::vector<int> every;
+    for (int n = 4; n <= sweep(1024); ++n)
+        every.push_back(n);
+    for (int n = 4096; n <= 16384; n *= 4)
+        every.push_back(n);
+    const Run runs[] = {{15, every}, {23, every}, {31, every}, {1, {4, 64, 1024}}, {30, {64, 1025, 4096}}};
+    std::vector<std::int16_t> positions(MAX_POSITION_COUNT);
+    long values = 0;
+    long differences = 0;
+    for (const Run& run : runs) {
+        for (int n : run.lengths) {
+            SCOPED_TRACE(testing::Message() << "Q" << run.q_bits << ", N = " << n);
+            int nq = n / 4;
+            std::vector<std::int32_t> cosines(3 * nq), sines(3 * nq);
+            ASSERT_EQ(compute_q_tables(n, TRIG_PI, run.q_bits, cosines.data(), sines.data()), TWIDDLE_TABLES_WRITTEN);
+            fill_position_table(nq, positions.data());
+            double theta = (TRIG_PI * 2.0) / n;
+            const double steps[3] = {theta, theta * 3.0, theta * 2.0};
+            for (int j = 0; j < nq; ++j) {
+                for (int s = 0; s < 3; ++s) {
+                    double a = positions[j] * steps[s];
+                    int line = 3 * j + s;
+                    bool same = cosines[line] == mpfr_q_nearest(a, false, run.q_bits) &&
+                                sines[line] == mpfr_q_nearest(a, true, run.q_bits);
+                    if (!same && ++differences <= 5)
+                        ADD_FAILURE() << "line " << line + 1;
+                    values += 2;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    figures_record("Q tables, Q1 to Q31, N = 4 to 16384: %ld values, %ld differ from MPFR's nearest integers", values,
+                   differences);
+}
+
+TEST(ComputeQTablesReference, DecidesTheHalfwayCasesByTheExactValue)
+{
+    // Angles whose cosine or sine rounds to a double that lies exactly
+    // halfway between two Q integers: found near the inverse of each
+    // midpoint, among a few hundred doubles around it (the test's own
+    // libm only points where to look).  There rounding the double, ties to
+    // even, is right for about half of them; the exact value's side must
+    // be right for all.
+    long cases = 0;
+    long naive_wrong = 0;
+    for (int q_bits : {1, 2, 3, 8, 15, 23, 31}) {
+        double unit = std::ldexp(1.0, -q_bits);
+        for (long k = 1; k < (1L << q_bits) && k < 400; k += (q_bits > 8 ? 37 : 1)) {
+            double midpoint = (static_cast<double>(k) + 0.5) * unit;
+            if (midpoint >= 1.0)
+                continue;
+            for (bool sine : {false, true}) {
+                double a = sine ? std::asin(midpoint) : std::acos(midpoint);
+                for (int step = -300; step <= 300; ++step) {
+                    double b = a + step * std::ldexp(1.0, std::ilogb(a) - 52);
+                    double d = sine ? trig_sin(b) : trig_cos(b);
+                    if (d != midpoint)
+                        continue;
+                    std::int32_t q = 0;
+                    ASSERT_TRUE(twiddle_q_of(b, sine, d, q_bits, &q));
+                    long long want = mpfr_q_nearest(b, sine, q_bits);
+                    EXPECT_EQ(q, want) << std::hexfloat << b << (sine ? " sin" : " cos") << ", Q" << q_bits;
+                    std::int32_t naive = 0;
+                    coef_q_of(d, q_bits, &naive);
+                    naive_wrong += naive != want;
+                    ++cases;
+                }
+            }
+        }
+    }
+    EXPECT_GT(cases, 100);
+    EXPECT_GT(naive_wrong, 10);
+    figures_record("Q halfway cases: %ld angles whose double is a Q midpoint, all decided by the exact value "
+                   "(rounding the double gets %ld wrong)",
+                   cases, naive_wrong);
 }
 
 }  // namespace

@@ -433,7 +433,7 @@ TEST(Xfercoef, EndsAtOnceWhenNothingCanStandForAClosedStream)
         run_case(c);
 }
 
-const std::string USAGE = "usage: xfercoef [TAPFILE SIZE REAL IMAG]\n";
+const std::string USAGE = "usage: xfercoef [OPTIONS] [TAPFILE SIZE REAL IMAG]\n";
 
 TEST(Xfercoef, TakesTheAnswersAsArguments)
 {
@@ -484,12 +484,18 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
         "coefficients of BLKCONV.ASM: pads them with zeros to SIZE points, transforms them\n"
         "with a forward radix-2 FFT and writes the real parts to REAL and the imaginary\n"
         "parts to IMAG.  Without arguments it asks for each of these in turn.\n"
-        "  --help     show this text\n"
-        "  --version  show the version\n";
+        "Options:\n"
+        "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
+        "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
+        "  --shift=S        with qN: every value times 2^-S first, S from 0 to 62\n"
+        "  --strict         text after a tap's number, a tap line longer than 255\n"
+        "                   characters and a size not a power of two are errors\n"
+        "  --help           show this text\n"
+        "  --version        show the version\n";
     auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
     const Case cases[] = {
         {"--help", {}, "", help, "", 0, {}, {}, args({"--help"})},
-        {"--version", {}, "", "xfercoef 1.1\n", "", 0, {}, {}, args({"--version"})},
+        {"--version", {}, "", "xfercoef 1.2\n", "", 0, {}, {}, args({"--version"})},
         {"one argument", {TAPS3}, "", "", USAGE, 2, {}, {}, args({"taps.txt"})},
         {"three arguments", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"}, args({"taps.txt", "4", "re.txt"})},
         {"five arguments", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
@@ -499,6 +505,93 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
          args({"--version", "4", "re.txt", "im.txt"})},
         {"an unknown option", {}, "", "", USAGE, 2, {}, {}, args({"--verbose"})},
         {"-- alone", {}, "", "", USAGE, 2, {}, {}, args({"--"})},
+        // Options: each at most once, in full, before the answers.
+        {"--help with an option", {}, "", "", USAGE, 2, {}, {}, args({"--strict", "--help"})},
+        {"an option twice", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({"--strict", "--strict", "taps.txt", "4", "re.txt", "im.txt"})},
+        {"a value not wanted", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({"--strict=yes", "taps.txt", "4", "re.txt", "im.txt"})},
+        {"a value missing", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({"--format", "taps.txt", "4", "re.txt", "im.txt"})},
+        {"an option cut short", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({"--form=q15", "taps.txt", "4", "re.txt", "im.txt"})},
+        {"a malformed format", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({"--format=q32", "taps.txt", "4", "re.txt", "im.txt"})},
+        {"a shift without a Q format", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({"--shift=3", "taps.txt", "4", "re.txt", "im.txt"})},
+        {"a shift beyond 62", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({"--format=q15", "--shift=63", "taps.txt", "4", "re.txt", "im.txt"})},
+        {"an option after the first answer", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({"taps.txt", "--strict", "4", "re.txt", "im.txt"})},
+        {"an answer after -- that begins with --", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({"--", "taps.txt", "4", "--re.txt", "im.txt"})},
+        {"answers after --", {TAPS3}, "", "", "", 0, {TAPS3, {"re.txt", RE3}, {"im.txt", IM3}}, {},
+         args({"--", "taps.txt", "4", "re.txt", "im.txt"})},
+        {"- is an answer", {TAPS3}, "", "", "Error opening -\n", 1, {}, {"re.txt"},
+         args({"-", "4", "re.txt", "im.txt"})},
+        {"options and the dialogue", {TAPS3}, "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0,
+         {TAPS3, {"re.txt", RE3}, {"im.txt", IM3}}, {}, args({"--strict", "--format=text"})},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+TEST(Xfercoef, WritesFixedPointValuesAndRefusesWhatDoesNotFit)
+{
+    // [1, 2, 3] at 4 points, shifted by 3: 6/8, -2/8 - 2i/8, 2/8, -2/8 + 2i/8.
+    auto args = [](std::vector<std::string> options) {
+        for (const char* answer : {"taps.txt", "4", "re.txt", "im.txt"})
+            options.push_back(answer);
+        return RunConditions{.arguments = options};
+    };
+    const std::string NO_FIT = "Error: re.txt line 1: 6.00000000000000e+000 does not fit Q15 (--shift=3 fits every value)\n";
+    const Case cases[] = {
+        {"Q15 shifted by 3", {TAPS3}, "", "", "", 0,
+         {TAPS3, {"re.txt", " 24576\r\n -8192\r\n  8192\r\n -8192\r\n"}, {"im.txt", "     0\r\n -8192\r\n     0\r\n  8192\r\n"}},
+         {}, args({"--format=q15", "--shift=3"})},
+        {"Q31 shifted by 3", {TAPS3}, "", "", "", 0,
+         {TAPS3, {"re.txt", " 1610612736\r\n -536870912\r\n  536870912\r\n -536870912\r\n"},
+          {"im.txt", "          0\r\n -536870912\r\n          0\r\n  536870912\r\n"}},
+         {}, args({"--shift=3", "--format=q31"})},
+        {"Q1 shifted by 3: halves to even, and 2 written as 1", {TAPS3}, "", "", "", 0,
+         {TAPS3, {"re.txt", " 1\r\n 0\r\n 0\r\n 0\r\n"}, {"im.txt", " 0\r\n 0\r\n 0\r\n 0\r\n"}}, {},
+         args({"--format=q1", "--shift=3"})},
+        {"Q15 without a shift", {TAPS3}, "", "", NO_FIT, 1, {}, {"re.txt", "im.txt"}, args({"--format=q15"})},
+        {"Q15 shifted too little", {TAPS3}, "", "", NO_FIT, 1, {}, {"re.txt", "im.txt"},
+         args({"--format=q15", "--shift=2"})},
+        {"Q15 in the dialogue, the outputs holding older tables", {TAPS3, {"re.txt", IM3}, {"im.txt", RE3}},
+         "taps.txt 4 re.txt im.txt\n", until_size(3) + REAL_PROMPT, NO_FIT, 1, {{"re.txt", IM3}, {"im.txt", RE3}}, {},
+         {.arguments = {"--format=q15"}}},
+        {"a value beyond every shift", {{"taps.txt", "1e300\n"}}, "", "",
+         "Error: re.txt line 1: 1.00000000000000e+300 does not fit Q15\n", 1, {}, {"re.txt", "im.txt"},
+         args({"--format=q15", "--shift=62"})},
+    };
+    for (Case c : cases) {
+        c.whole_folder = true;
+        run_case(c);
+    }
+}
+
+TEST(Xfercoef, RefusesStrictlyWhatTheDefaultLetsPass)
+{
+    auto args = [](const char* size) {
+        return RunConditions{.arguments = {"--strict", "taps.txt", size, "re.txt", "im.txt"}};
+    };
+    const std::string long_line = std::string(254, ' ') + "1\n";
+    const Case cases[] = {
+        {"a comma for the point", {{"taps.txt", "1\n1,5e-3\n"}}, "", "",
+         "Error: text after the number in taps.txt\n       line 2:1,5e-3\n\n", 1, {}, {"re.txt"}, args("4")},
+        {"a letter O for a zero", {{"taps.txt", "0.01O3\r\n"}}, "", "",
+         "Error: text after the number in taps.txt\n       line 1:0.01O3\n\n", 1, {}, {"re.txt"}, args("4")},
+        {"a line longer than 255 characters", {{"taps.txt", long_line}}, "", "",
+         "Error: line longer than 255 characters in taps.txt\n       line 1:" + long_line.substr(0, 255) + "\n", 1,
+         {}, {"re.txt"}, args("4")},
+        {"a size not a power of two", {TAPS3}, "", "", "Error: the FFT size 6 is not a power of two\n", 1, {},
+         {"re.txt"}, args("6")},
+        {"in the dialogue, at the size prompt", {TAPS3}, "taps.txt 6\n", until_size(3),
+         "Error: the FFT size 6 is not a power of two\n", 1, {}, {"re.txt"}, {.arguments = {"--strict"}}},
+        {"taps that the strict reading takes", {{"taps.txt", " 1.0 \r\n2\t\n3"}}, "", "", "", 0,
+         {{"re.txt", RE3}, {"im.txt", IM3}}, {}, args("4")},
     };
     for (const Case& c : cases)
         run_case(c);

@@ -5,8 +5,10 @@
 // computed as it comes.  Only the dialogue and the console print and end
 // the program.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "coef_file.h"
 #include "console.h"
@@ -28,7 +30,32 @@ static void show_banner()
     console_show("configured to generate tables for FFTs as long as %d.\n\n", MAX_FFT_LENGTH);
 }
 
-static int ask_length()
+// The options of the run, checked before anything is opened.
+struct RunOptions {
+    int q_bits;   // 0: the default lines; 1 .. 31: Q integers
+    bool strict;  // what the default lets pass is an error
+};
+
+static RunOptions read_options()
+{
+    RunOptions options = {0, console_option("strict") != nullptr};
+    if (const char* format = console_option("format"))
+        if (!coef_parse_format(format, &options.q_bits))
+            console_fail_usage();
+    return options;
+}
+
+// Whether the length is a power of four from 64 to MAX_FFT_LENGTH, as the
+// banner advises.
+static bool advised_length(int length)
+{
+    for (int n = 64; n <= MAX_FFT_LENGTH; n *= 4)
+        if (length == n)
+            return true;
+    return false;
+}
+
+static int ask_length(const RunOptions& options)
 {
     char prompt[64];
     std::snprintf(prompt, sizeof prompt, "\n Enter the FFT length (max %d): ", MAX_FFT_LENGTH);
@@ -38,6 +65,8 @@ static int ask_length()
     // The angle step divides by the length.
     if (length == 0)
         console_fail("Error: the FFT length must not be 0\n");
+    if (options.strict && !advised_length(static_cast<int>(length)))
+        console_fail("Error: the FFT length %lld is not a power of four from 64 to %d\n", length, MAX_FFT_LENGTH);
     return static_cast<int>(length);
 }
 
@@ -63,27 +92,40 @@ static CoefWriter* create_table(const char* prompt, std::string* name, const Coe
     return table;
 }
 
+static const ConsoleOption OPTIONS[] = {
+    {"format", true},
+    {"strict", false},
+};
+
 static const ConsoleProgram PROGRAM = {
-    "usage: triglist [LENGTH COSINE SINE]",
+    "usage: triglist [OPTIONS] [LENGTH COSINE SINE]",
     "Writes the cosine table (COSINE) and the sine table (SINE) that the radix-4 FFT\n"
     "program QUADBFLY.ASM needs for an FFT of LENGTH points: for each butterfly\n"
     "position, in bit-reversed order, three cosines and three sines.  Without\n"
     "arguments it asks for each of these in turn.\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n",
+    "Options:\n"
+    "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
+    "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
+    "  --strict         a length that is not a power of four from 64 to 16384 is\n"
+    "                   an error\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n",
     "triglist " COEF_VERSION,
     3,
+    OPTIONS,
+    sizeof OPTIONS / sizeof OPTIONS[0],
 };
 
 int main(int argc, char** argv)
 {
     console_start(argc, argv, PROGRAM);
+    const RunOptions options = read_options();
     const ConsoleStreams streams = console_kept_streams();
     // atan(1.0)*4.0 with a correctly rounded atan: the double nearest pi.
     double pi = TRIG_PI;
     show_banner();
 
-    int length = ask_length();
+    int length = ask_length(options);
 
     std::string cosine_name;
     std::string sine_name;
@@ -103,7 +145,19 @@ int main(int argc, char** argv)
     else
         console_show("\n\n\t    Thinking hard . . .");
 
-    switch (write_twiddle_tables(length, pi, cosine_table, sine_table)) {
+    TwiddleTablesResult result = TWIDDLE_TABLES_WRITTEN;
+    if (options.q_bits == 0) {
+        result = write_twiddle_tables(length, pi, cosine_table, sine_table);
+    } else {
+        std::size_t lines = 3 * static_cast<std::size_t>(length / 4);
+        std::vector<std::int32_t> cosine_q(lines), sine_q(lines);
+        result = compute_q_tables(length, pi, options.q_bits, cosine_q.data(), sine_q.data());
+        if (result == TWIDDLE_TABLES_WRITTEN) {
+            coef_write_q_lines(cosine_table, cosine_q.data(), lines, options.q_bits);
+            coef_write_q_lines(sine_table, sine_q.data(), lines, options.q_bits);
+        }
+    }
+    switch (result) {
     case TWIDDLE_TABLES_WRITTEN:
         break;
     case TWIDDLE_TABLES_TRIG_FAILED:

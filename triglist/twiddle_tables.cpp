@@ -59,3 +59,57 @@ TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefWriter* cosine_ta
     }
     return TWIDDLE_TABLES_WRITTEN;
 }
+
+// Rounding d once gives the Q integer nearest y, the exact value that d is
+// the double nearest to, but where d is a midpoint of the Q grid.  The
+// midpoints, (2k+1) / 2^(q_bits+1) for |k| < 2^q_bits, are doubles.  Were
+// y and d on opposite sides of a midpoint m, or y = m, then m, a double no
+// farther from y than d, would be the double nearest y, since that is
+// unique: so d = m.  Hence when d is no midpoint, y and d lie strictly on
+// the same side of every midpoint and round to the same Q integer (the
+// saturation at 2^q_bits included); when d is one, y is not (the cosine
+// and sine of a nonzero double are not rational), and the side of y
+// against d decides, which the slow phase tells.
+bool twiddle_q_of(double angle, bool sine, double d, int q_bits, std::int32_t* q)
+{
+    if (!coef_q_halfway(d, q_bits))
+        return coef_q_of(d, q_bits, q);
+    int side = trig_side_of(angle, sine, d);
+    if (side == 0)
+        return false;
+    // d*2^q_bits = k + 1/2: y rounds to k + 1 above d, to k below it.
+    double step = 1.0;
+    for (int i = 0; i < q_bits; ++i)
+        step *= 0.5;
+    return coef_q_of(side > 0 ? d + step / 2 : d - step / 2, q_bits, q);
+}
+
+TwiddleTablesResult compute_q_tables(int n, double pi, int q_bits, std::int32_t cosine_q[], std::int32_t sine_q[])
+{
+    if (n == 0 || n < COUNT_MIN || n > COUNT_MAX)
+        return TWIDDLE_TABLES_BAD_LENGTH;
+    int nq = n / 4;
+    fill_position_table(nq, position_table);
+    double theta = (pi * 2.0) / n;
+    const double steps[3] = {theta, theta * 3.0, theta * 2.0};
+    constexpr int RUN = 128;
+    double angles[3 * RUN];
+    double cosines[3 * RUN];
+    double sines[3 * RUN];
+    for (int first = 0; first < nq; first += RUN) {
+        int count = nq - first < RUN ? nq - first : RUN;
+        for (int j = 0; j < count; ++j) {
+            double r = position_table[first + j];
+            for (int k = 0; k < 3; ++k)
+                angles[3 * j + k] = r * steps[k];
+        }
+        if (!trig_cos_sin_many(angles, 3 * count, cosines, sines))
+            return TWIDDLE_TABLES_TRIG_FAILED;
+        for (int i = 0; i < 3 * count; ++i) {
+            if (!twiddle_q_of(angles[i], false, cosines[i], q_bits, &cosine_q[3 * first + i]) ||
+                !twiddle_q_of(angles[i], true, sines[i], q_bits, &sine_q[3 * first + i]))
+                return TWIDDLE_TABLES_TRIG_FAILED;
+        }
+    }
+    return TWIDDLE_TABLES_WRITTEN;
+}

@@ -43,3 +43,16 @@ enum TwiddleTablesResult {
 // nq <= 0.  pi is the caller's atan(1.0)*4.0 (TRIG_PI).  The files stay open; a
 // refused write stays recorded in the writer and coef_close_writer reports it.
 TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table);
+
+// The Q integer nearest the exact cosine (sine true: sine) of the angle,
+// from d, the double nearest it (trig_cos_sin): rounding d to the Q grid,
+// except where d lies exactly halfway between two Q integers, where the
+// side of the exact value decides (trig_side_of).  False when that side
+// cannot be told.
+bool twiddle_q_of(double angle, bool sine, double d, int q_bits, std::int32_t* q);
+
+// The Q integers of the same tables (3*nq of each, q_bits from 1 to
+// COEF_Q_MAX_BITS): the correctly rounded Q value of each exact cosine and
+// sine, not a rounding of its rounded double.  The same results as
+// write_twiddle_tables, TWIDDLE_TABLES_WRITTEN for tables filled.
+TwiddleTablesResult compute_q_tables(int n, double pi, int q_bits, std::int32_t cosine_q[], std::int32_t sine_q[]);

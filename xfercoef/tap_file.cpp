@@ -2,6 +2,7 @@
 #include "tap_file.h"
 
 #include <cmath>
+#include <cstring>
 
 // Whether a line can hold a tap: a number, and a finite one.
 static TapFileStatus check_tap(const char* line, std::size_t length)
@@ -22,16 +23,26 @@ static TapFileStatus take_tap(const char* line, std::size_t length, double* valu
     return TAP_FILE_OK;
 }
 
-void tap_file_count(CoefReader* tap_file, TapCount* count)
+void tap_file_count(CoefReader* tap_file, TapCount* count, bool strict)
 {
     count->tap_count = 0;
     count->line_number = 0;
     count->line[0] = '\0';
+    // Strict: the last line read was a first piece of a longer line, cut
+    // at COEF_LINE_MAX characters without its line feed.
+    bool cut = false;
+    char cut_line[COEF_LINE_BUFFER_SIZE];
     for (;;) {
         std::size_t length;
         CoefReadResult read = coef_read_line(tap_file, count->line, &length);
         if (read != COEF_READ_LINE) {
             count->status = read == COEF_READ_END ? TAP_FILE_OK : TAP_FILE_READ_ERROR;
+            return;
+        }
+        if (cut) {
+            std::memcpy(count->line, cut_line, sizeof cut_line);
+            count->line_number = count->tap_count;
+            count->status = TAP_FILE_LINE_TOO_LONG;
             return;
         }
         if (count->tap_count == MAX_TAP_COUNT) {
@@ -40,10 +51,15 @@ void tap_file_count(CoefReader* tap_file, TapCount* count)
         }
         ++count->tap_count;
         count->status = check_tap(count->line, length);
+        if (count->status == TAP_FILE_OK && strict && coef_text_after_number(count->line, length))
+            count->status = TAP_FILE_TEXT_AFTER_NUMBER;
         if (count->status != TAP_FILE_OK) {
             count->line_number = count->tap_count;
             return;
         }
+        cut = strict && length == COEF_LINE_MAX && count->line[length - 1] != '\n';
+        if (cut)
+            std::memcpy(cut_line, count->line, sizeof cut_line);
     }
 }
 

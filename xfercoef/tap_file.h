@@ -18,6 +18,8 @@ enum TapFileStatus {
     TAP_FILE_NOT_A_NUMBER,  // line line_number holds no number
     TAP_FILE_OUT_OF_RANGE,  // line line_number holds a number beyond the range of doubles
     TAP_FILE_TOO_LONG,      // the file has more than MAX_TAP_COUNT lines
+    TAP_FILE_TEXT_AFTER_NUMBER,  // strict: line line_number holds more than its number
+    TAP_FILE_LINE_TOO_LONG,      // strict: line line_number is longer than COEF_LINE_MAX characters
     TAP_FILE_READ_ERROR,    // the device failed, or (loading) the file is not what was counted
 };
 
@@ -29,7 +31,10 @@ struct TapCount {
 };
 
 // The counting pass, from the reader's current place to the end of the text.
-void tap_file_count(CoefReader* tap_file, TapCount* count);
+// Strict, a line must hold nothing but white space after its number, and
+// no line may be longer than COEF_LINE_MAX characters (the default reads
+// such a line as several): the line reported is the first piece's.
+void tap_file_count(CoefReader* tap_file, TapCount* count, bool strict = false);
 
 // The loading pass: the next tap_count lines go into data[0 .. tap_count-1],
 // each tap as the real part and +0.0 as the imaginary one.  Each must still hold a number within the range of

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "coef_file.h"
 #include "console.h"
@@ -49,11 +51,35 @@ static CoefReader* open_tap_file(const std::string& tap_name)
     }
 }
 
+// The options of the run, checked before anything is opened.
+struct RunOptions {
+    int q_bits;   // 0: the default lines; 1 .. 31: Q integers
+    int shift;    // Q: every value times 2^-shift first
+    bool strict;  // what the default lets pass is an error
+};
+
+// The largest shift that --shift takes.
+constexpr int MAX_SHIFT = 62;
+
+static RunOptions read_options()
+{
+    RunOptions options = {0, 0, console_option("strict") != nullptr};
+    if (const char* format = console_option("format"))
+        if (!coef_parse_format(format, &options.q_bits))
+            console_fail_usage();
+    if (const char* shift = console_option("shift")) {
+        // With a Q format only: decimal digits, no sign, 0 .. 62.
+        if (options.q_bits == 0 || !console_parse_small_number(shift, MAX_SHIFT, &options.shift))
+            console_fail_usage();
+    }
+    return options;
+}
+
 // The counting pass, with a message for every way it can fail.
-static int count_taps(CoefReader* tap_file, const std::string& tap_name)
+static int count_taps(CoefReader* tap_file, const std::string& tap_name, bool strict)
 {
     TapCount count;
-    tap_file_count(tap_file, &count);
+    tap_file_count(tap_file, &count, strict);
     switch (count.status) {
     case TAP_FILE_OK:
         return count.tap_count;
@@ -66,6 +92,12 @@ static int count_taps(CoefReader* tap_file, const std::string& tap_name)
         break;
     case TAP_FILE_OUT_OF_RANGE:
         std::fprintf(stderr, "Error: floating point number out of range in %s\n", tap_name.c_str());
+        break;
+    case TAP_FILE_TEXT_AFTER_NUMBER:
+        std::fprintf(stderr, "Error: text after the number in %s\n", tap_name.c_str());
+        break;
+    case TAP_FILE_LINE_TOO_LONG:
+        std::fprintf(stderr, "Error: line longer than %d characters in %s\n", COEF_LINE_MAX, tap_name.c_str());
         break;
     }
     console_fail("       line %d:%s\n", count.line_number, count.line);
@@ -100,31 +132,102 @@ static Output create_output(const char* prompt, const CoefKeptFile (&kept)[KEPT_
     return output;
 }
 
-// Writes one part of every entry to an output and closes it.
-static void write_part(const Output& output, const ComplexSample* data, int fft_size, double ComplexSample::*part)
+// 2^-shift, exactly.
+static double power_of_half(int shift)
 {
-    // One part of every entry: every second double of the array.
-    static_assert(sizeof(ComplexSample) == 2 * sizeof(double));
-    coef_write_values(output.file, &(data->*part), static_cast<std::size_t>(fft_size), 2);
+    double factor = 1.0;
+    for (int i = 0; i < shift; ++i)
+        factor *= 0.5;
+    return factor;
+}
+
+// The smallest shift from 0 to MAX_SHIFT that makes every value of both
+// parts fit a Q format (magnitude at most 1), or -1.
+static int fitting_shift(const ComplexSample* data, int fft_size)
+{
+    double largest = 0.0;
+    for (int i = 0; i < fft_size; ++i)
+        for (double v : {data[i].re, data[i].im}) {
+            double magnitude = v < 0.0 ? -v : v;
+            if (!(magnitude <= largest))
+                largest = magnitude;  // NaN too, which no shift makes fit
+        }
+    for (int shift = 0; shift <= MAX_SHIFT; ++shift)
+        if (largest * power_of_half(shift) <= 1.0)
+            return shift;
+    return -1;
+}
+
+// A value that does not fit the Q format: its line (from 1) and the shift
+// that would make every value fit, when there is one.
+[[noreturn]] static void fail_not_fitting(const Output& output, int line, double value, const ComplexSample* data,
+                                          int fft_size, const RunOptions& options)
+{
+    char rendered[COEF_LINE_BYTES + 1];
+    coef_render_line(value, rendered);
+    rendered[COEF_FIELD_WIDTH] = '\0';
+    const char* text = rendered;
+    while (*text == ' ')
+        ++text;
+    int shift = fitting_shift(data, fft_size);
+    if (shift < 0)
+        console_fail("Error: %s line %d: %s does not fit Q%d\n", output.name.c_str(), line, text, options.q_bits);
+    console_fail("Error: %s line %d: %s does not fit Q%d (--shift=%d fits every value)\n", output.name.c_str(), line,
+                 text, options.q_bits, shift);
+}
+
+// Writes one part of every entry to an output and closes it.
+static void write_part(const Output& output, const ComplexSample* data, int fft_size, double ComplexSample::*part,
+                       const RunOptions& options)
+{
+    if (options.q_bits == 0) {
+        // One part of every entry: every second double of the array.
+        static_assert(sizeof(ComplexSample) == 2 * sizeof(double));
+        coef_write_values(output.file, &(data->*part), static_cast<std::size_t>(fft_size), 2);
+    } else {
+        // The computed double times 2^-shift (exact but where it lands among
+        // the subnormals, which round to 0 in every Q format), rounded.
+        std::vector<std::int32_t> q(static_cast<std::size_t>(fft_size));
+        double factor = power_of_half(options.shift);
+        for (int i = 0; i < fft_size; ++i)
+            if (!coef_q_of(data[i].*part * factor, options.q_bits, &q[static_cast<std::size_t>(i)]))
+                fail_not_fitting(output, i + 1, data[i].*part, data, fft_size, options);
+        coef_write_q_lines(output.file, q.data(), q.size(), options.q_bits);
+    }
     if (!coef_close_writer(output.file))
         console_fail("Error writing %s\n", output.name.c_str());
 }
 
+static const ConsoleOption OPTIONS[] = {
+    {"format", true},
+    {"shift", true},
+    {"strict", false},
+};
+
 static const ConsoleProgram PROGRAM = {
-    "usage: xfercoef [TAPFILE SIZE REAL IMAG]",
+    "usage: xfercoef [OPTIONS] [TAPFILE SIZE REAL IMAG]",
     "Turns the taps of an FIR filter (TAPFILE, one per line) into the transfer-function\n"
     "coefficients of BLKCONV.ASM: pads them with zeros to SIZE points, transforms them\n"
     "with a forward radix-2 FFT and writes the real parts to REAL and the imaginary\n"
     "parts to IMAG.  Without arguments it asks for each of these in turn.\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n",
+    "Options:\n"
+    "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
+    "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
+    "  --shift=S        with qN: every value times 2^-S first, S from 0 to 62\n"
+    "  --strict         text after a tap's number, a tap line longer than 255\n"
+    "                   characters and a size not a power of two are errors\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n",
     "xfercoef " COEF_VERSION,
     4,
+    OPTIONS,
+    sizeof OPTIONS / sizeof OPTIONS[0],
 };
 
 int main(int argc, char** argv)
 {
     console_start(argc, argv, PROGRAM);
+    const RunOptions options = read_options();
     // The streams as the program found them, before it opened anything.
     const ConsoleStreams streams = console_kept_streams();
     show_banner();
@@ -140,7 +243,7 @@ int main(int argc, char** argv)
         streams.row[2],
     };
 
-    int tap_count = count_taps(tap_file, tap_name);
+    int tap_count = count_taps(tap_file, tap_name, options.strict);
     coef_rewind(tap_file);
 
     // The suggestion of three times the tap count is only shown; it need not
@@ -160,6 +263,8 @@ int main(int argc, char** argv)
     // keeps the taps as loaded, which is not the spectrum.  Said at once,
     // before anything else is shown; the run goes on as asked.
     int stage_count = radix2_stage_count(fft_size);
+    if (fft_size != 1 << stage_count && options.strict)
+        console_fail("Error: the FFT size %d is not a power of two\n", fft_size);
     if (fft_size != 1 << stage_count)
         std::fprintf(stderr, "Warning: the FFT size %d is not a power of two; only the first %d points are transformed\n",
                      fft_size, 1 << stage_count);
@@ -202,11 +307,11 @@ int main(int argc, char** argv)
     Output real = create_output("\nEnter the output filename for real coefficients: ", kept);
     bool real_waits = coef_writer_in_place(real.file);
     if (!real_waits)
-        write_part(real, data, fft_size, &ComplexSample::re);
+        write_part(real, data, fft_size, &ComplexSample::re, options);
     Output imaginary = create_output("\nEnter the output filename for imaginary coefficients: ", kept);
     if (real_waits)
-        write_part(real, data, fft_size, &ComplexSample::re);
-    write_part(imaginary, data, fft_size, &ComplexSample::im);
+        write_part(real, data, fft_size, &ComplexSample::re, options);
+    write_part(imaginary, data, fft_size, &ComplexSample::im, options);
 
     std::free(storage);
     console_show("\n");
