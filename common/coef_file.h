@@ -43,6 +43,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // One line as read holds at most 255 characters, then a terminating zero:
 // the tap file's line buffer is 256 bytes, and longer lines arrive in pieces.
@@ -159,6 +160,44 @@ int coef_q_field_width(int q_bits);
 // The Q lines of q[0 .. count): each integer right-aligned in its field,
 // then CR LF, so that every line has the same length.
 bool coef_write_q_lines(CoefWriter* writer, const std::int32_t* q, std::size_t count, int q_bits);
+
+// The C-source layout: an output as a fragment that a C or C++ file can
+// #include, LF line ends, the same bytes on every platform:
+//   /* COMMENT */
+//   #include <stdint.h>                 (integers only)
+//   static const TYPE IDENTIFIER[COUNT] = {
+//       v, v, v, v,
+//   };
+// TYPE double, int16_t up to Q15, int32_t above.  Doubles as 17 significant
+// digits in the default lines' style (-1.2345678901234567e-005, zero
+// unsigned), which a C compiler reads back as the same double; integers in
+// decimal, -2^31 as (-2147483647 - 1).
+struct CoefCArray {
+    const char* comment;           // the first line's text, without "/* " and " */"
+    const char* file_name;         // the output's name, whose identifier names the array
+    int q_bits;                    // 0: doubles; 1 .. COEF_Q_MAX_BITS: Q integers
+    const double* values;          // doubles: values[0], values[stride], ...
+    std::size_t stride;
+    const std::int32_t* integers;  // integers: integers[0 .. count)
+    std::size_t count;
+};
+
+// Whether the array can be written: it has elements, and its doubles are
+// finite (a C source has no literal for an infinity or a NaN).
+bool coef_c_array_possible(const CoefCArray& array);
+
+// Writes the whole array (coef_c_array_possible must hold).
+bool coef_write_c_array(CoefWriter* writer, const CoefCArray& array);
+
+// The C name for a file name: without its folder and without its last dot
+// and what follows, each character that cannot be in a C name replaced by
+// "_", with a "_" in front when it begins with a digit or is a C or C++
+// keyword, or "_" alone when nothing is left.
+std::string coef_c_identifier(const char* file_name);
+
+// A file name without its folder, each character outside printable ASCII
+// shown as "?", for a comment.
+std::string coef_printable_base_name(const char* file_name);
 
 // Writes out what is held, closes the file and frees the handle.  Returns
 // false when any write or the closing failed; the handle is gone either way.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The other layouts of an output: Q integer lines for the fixed-point
-// processors.  Everything goes through the writer's block like the value
-// lines.
+// processors, and C arrays.  Everything goes through the writer's block
+// like the value lines.
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "coef_file.h"
 #include "coef_file_internal.h"
@@ -106,5 +108,146 @@ bool coef_write_q_lines(CoefWriter* writer, const std::int32_t* q, std::size_t c
             put_q_line(q[first + i], width, lines + i * static_cast<std::size_t>(width + 2));
         written = coef_write_bytes(writer, lines, n * static_cast<std::size_t>(width + 2));
     }
+    return written;
+}
+
+// ---------------------------------------------------------------------------
+// C arrays
+
+static bool is_folder_separator(char c)
+{
+#ifdef _WIN32
+    return c == '/' || c == '\\' || c == ':';
+#else
+    return c == '/';
+#endif
+}
+
+static const char* base_name(const char* file_name)
+{
+    const char* base = file_name;
+    for (const char* c = file_name; *c != '\0'; ++c)
+        if (is_folder_separator(*c))
+            base = c + 1;
+    return base;
+}
+
+std::string coef_printable_base_name(const char* file_name)
+{
+    std::string shown;
+    for (const char* c = base_name(file_name); *c != '\0'; ++c)
+        shown += *c >= ' ' && *c <= '~' ? *c : '?';
+    return shown;
+}
+
+// The keywords of C (up to C23) and C++ (up to C++20), which no array may be
+// named.
+static const char* const KEYWORDS[] = {
+    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
+    "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
+    "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
+    "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
+    "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+    "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
+    "requires", "restrict", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast",
+    "struct", "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid",
+    "typename", "typeof", "typeof_unqual", "union", "unsigned", "using", "virtual", "void", "volatile",
+    "wchar_t", "while", "xor", "xor_eq",
+};
+
+std::string coef_c_identifier(const char* file_name)
+{
+    std::string name = base_name(file_name);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    for (char& c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            c = '_';
+    if (name.empty())
+        return "_";
+    bool keyword = false;
+    for (const char* k : KEYWORDS)
+        keyword = keyword || name == k;
+    if (keyword || (name[0] >= '0' && name[0] <= '9'))
+        return std::string(1, '_').append(name);
+    return name;
+}
+
+bool coef_c_array_possible(const CoefCArray& array)
+{
+    if (array.count == 0)
+        return false;
+    if (array.q_bits == 0)
+        for (std::size_t i = 0; i < array.count; ++i) {
+            double v = array.values[i * array.stride];
+            if (!(v - v == 0.0))  // an infinity or a NaN
+                return false;
+        }
+    return true;
+}
+
+// A double as 17 significant digits, the exponent with its sign and three
+// digits, zero unsigned: what std::to_chars, exact on every platform,
+// writes with two exponent digits at least, widened.  Returns the length.
+static std::size_t put_double(double value, char* out)
+{
+    if (value == 0.0)
+        value = 0.0;  // -0.0 too
+    char text[40];
+    std::to_chars_result result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 16);
+    const char* e = std::strchr(text, 'e');
+    std::size_t mantissa = static_cast<std::size_t>(e - text);
+    std::memcpy(out, text, mantissa);
+    std::size_t at = mantissa;
+    out[at++] = 'e';
+    out[at++] = e[1];
+    std::size_t digits = static_cast<std::size_t>(result.ptr - (e + 2));
+    for (std::size_t pad = digits; pad < 3; ++pad)
+        out[at++] = '0';
+    std::memcpy(out + at, e + 2, digits);
+    return at + digits;
+}
+
+static std::size_t put_integer(std::int32_t q, char* out)
+{
+    if (q == INT32_MIN) {
+        static const char MOST_NEGATIVE[] = "(-2147483647 - 1)";
+        std::memcpy(out, MOST_NEGATIVE, sizeof MOST_NEGATIVE - 1);
+        return sizeof MOST_NEGATIVE - 1;
+    }
+    std::to_chars_result result = std::to_chars(out, out + 16, q);
+    return static_cast<std::size_t>(result.ptr - out);
+}
+
+bool coef_write_c_array(CoefWriter* writer, const CoefCArray& array)
+{
+    std::string head = "/* " + std::string(array.comment) + " */\n";
+    const char* type = "double";
+    if (array.q_bits > 0) {
+        head += "#include <stdint.h>\n";
+        type = array.q_bits <= 15 ? "int16_t" : "int32_t";
+    }
+    head += "static const " + std::string(type) + " " + coef_c_identifier(array.file_name) + "[" +
+            std::to_string(array.count) + "] = {\n";
+    bool written = coef_write_bytes(writer, head.data(), head.size());
+    // Four values a line: four blanks, then each value and a comma, one
+    // blank between them.
+    char line[4 + 4 * 26 + 1];
+    for (std::size_t first = 0; first < array.count; first += 4) {
+        std::size_t at = 0;
+        std::memcpy(line, "    ", 4);
+        at = 4;
+        for (std::size_t i = first; i < first + 4 && i < array.count; ++i) {
+            if (i > first)
+                line[at++] = ' ';
+            at += array.q_bits > 0 ? put_integer(array.integers[i], line + at)
+                                   : put_double(array.values[i * array.stride], line + at);
+            line[at++] = ',';
+        }
+        line[at++] = '\n';
+        written = coef_write_bytes(writer, line, at);
+    }
+    written = coef_write_bytes(writer, "};\n", 3);
     return written;
 }

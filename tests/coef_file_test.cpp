@@ -198,6 +198,70 @@ TEST(CoefQ, WritesLinesOfOneLengthAndReadsItsFormats)
     }
 }
 
+TEST(CoefCArray, NamesTheArrayAfterItsFile)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"re.txt", "re"},          {"dir/im.h", "im"},          {"a.b.c", "a_b"},
+        {"sin-16.h", "sin_16"},    {"2re.h", "_2re"},           {"double.h", "_double"},
+        {"class", "_class"},       {"typeof.txt", "_typeof"},   {".hidden", "_"},
+        {"", "_"},                 {"dir/", "_"},               {"t\xc3\xa9.h", "t__"},
+        {"cos", "cos"},            {"x y+z.h", "x_y_z"},        {"_ok.h", "_ok"},
+    };
+    for (const auto& [file, identifier] : names)
+        EXPECT_EQ(coef_c_identifier(file), identifier) << file;
+    EXPECT_EQ(coef_printable_base_name("dir/t\xc3\xa9\t.txt"), "t???.txt");
+}
+
+TEST(CoefCArray, WritesDoublesAndIntegersFourALine)
+{
+    ScratchDir dir;
+    const double values[] = {1.0, -0.0, 0.1, -1.5e-300, 6.02214076e23, 5e-324, 0.0, 123.0, 0.0};
+    CoefCArray doubles = {"a comment", "t.h", 0, values, 2, nullptr, 5};
+    CoefWriter* writer = create(dir / "d.h");
+    ASSERT_TRUE(coef_c_array_possible(doubles));
+    EXPECT_TRUE(coef_write_c_array(writer, doubles));
+    EXPECT_TRUE(coef_close_writer(writer));
+    const std::int32_t q[] = {INT32_MIN, INT32_MAX, 0, -1, 7};
+    CoefCArray integers = {"Q31", "q.h", 31, nullptr, 1, q, 5};
+    writer = create(dir / "q.h");
+    EXPECT_TRUE(coef_write_c_array(writer, integers));
+    EXPECT_TRUE(coef_close_writer(writer));
+    CoefCArray small = {"Q15", "s.h", 15, nullptr, 1, q + 2, 3};
+    writer = create(dir / "s.h");
+    EXPECT_TRUE(coef_write_c_array(writer, small));
+    EXPECT_TRUE(coef_close_writer(writer));
+    EXPECT_EQ(coef_commit_outputs(), nullptr);
+    // Every second value: 1, 0.1, 6.02214076e23, 0, 0.
+    EXPECT_EQ(file_read(dir / "d.h"), "/* a comment */\n"
+                                      "static const double t[5] = {\n"
+                                      "    1.0000000000000000e+000, 1.0000000000000001e-001, 6.0221407599999999e+023, "
+                                      "0.0000000000000000e+000,\n"
+                                      "    0.0000000000000000e+000,\n"
+                                      "};\n");
+    EXPECT_EQ(file_read(dir / "q.h"), "/* Q31 */\n"
+                                      "#include <stdint.h>\n"
+                                      "static const int32_t q[5] = {\n"
+                                      "    (-2147483647 - 1), 2147483647, 0, -1,\n"
+                                      "    7,\n"
+                                      "};\n");
+    EXPECT_EQ(file_read(dir / "s.h"), "/* Q15 */\n#include <stdint.h>\nstatic const int16_t s[3] = {\n    0, -1, 7,\n};\n");
+    // Small, signed and subnormal exponents; what no C array can hold.
+    const double edges[] = {-1.5e-300, 5e-324, -0.0};
+    CoefCArray edge = {"e", "e.h", 0, edges, 1, nullptr, 3};
+    writer = create(dir / "e.h");
+    EXPECT_TRUE(coef_write_c_array(writer, edge));
+    EXPECT_TRUE(coef_close_writer(writer));
+    EXPECT_EQ(coef_commit_outputs(), nullptr);
+    EXPECT_EQ(file_read(dir / "e.h"), "/* e */\nstatic const double e[3] = {\n"
+                                      "    -1.5000000000000001e-300, 4.9406564584124654e-324, 0.0000000000000000e+000,\n"
+                                      "};\n");
+    const double infinite[] = {1.0, std::numeric_limits<double>::infinity()};
+    const double nan[] = {std::numeric_limits<double>::quiet_NaN()};
+    EXPECT_FALSE(coef_c_array_possible({"", "x", 0, infinite, 1, nullptr, 2}));
+    EXPECT_FALSE(coef_c_array_possible({"", "x", 0, nan, 1, nullptr, 1}));
+    EXPECT_FALSE(coef_c_array_possible({"", "x", 15, nullptr, 1, q, 0}));
+}
+
 TEST(CoefCreate, ReplacesAnExistingFileAndFailsWithoutADirectory)
 {
     ScratchDir dir;

@@ -433,6 +433,7 @@ TEST(Triglist, AnswersHelpVersionAndAWrongCommandLine)
         "Options:\n"
         "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
         "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
+        "  --c-array        each table as a C array to #include, of doubles or integers\n"
         "  --strict         a length that is not a power of four from 64 to 16384 is\n"
         "                   an error\n"
         "  --help           show this text\n"
@@ -472,6 +473,20 @@ TEST(Triglist, WritesFixedPointTablesAndRefusesStrictlyWhatItWasNotMadeFor)
         {"strict at 128, in the dialogue", {}, "128 c s\n", START, NOT_ADVISED, 1, {}, {"c", "s"}, args({"--strict"})},
         {"strict at 16", {}, "", "", "Error: the FFT length 16 is not a power of four from 64 to 16384\n", 1, {},
          {"c"}, args({"--strict", "16", "c", "s"})},
+        {"C arrays of doubles at 8", {}, "", "", "", 0,
+         {{"cos8.h", "/* triglist: cosine table, FFT length 8 */\nstatic const double cos8[6] = {\n"
+                     "    1.0000000000000000e+000, 1.0000000000000000e+000, 1.0000000000000000e+000, "
+                     "7.0710678118654757e-001,\n    -7.0710678118654746e-001, 6.1232339957367660e-017,\n};\n"},
+          {"sin8.h", "/* triglist: sine table, FFT length 8 */\nstatic const double sin8[6] = {\n"
+                     "    0.0000000000000000e+000, 0.0000000000000000e+000, 0.0000000000000000e+000, "
+                     "7.0710678118654746e-001,\n    7.0710678118654757e-001, 1.0000000000000000e+000,\n};\n"}},
+         {}, args({"--c-array", "8", "cos8.h", "sin8.h"})},
+        {"C arrays of Q31 at 8", {}, "", "", "", 0,
+         {{"c.h", "/* triglist: cosine table, FFT length 8 */\n#include <stdint.h>\nstatic const int32_t c[6] = {\n"
+                  "    2147483647, 2147483647, 2147483647, 1518500250,\n    -1518500250, 0,\n};\n"}},
+         {}, args({"--c-array", "--format=q31", "8", "c.h", "s.h"})},
+        {"an empty table", {}, "", "", "Error: c.h cannot be a C array\n", 1, {}, {"c.h", "s.h"},
+         args({"--c-array", "2", "c.h", "s.h"})},
     };
     for (const Case& c : cases)
         run_case(c);

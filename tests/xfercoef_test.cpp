@@ -488,6 +488,7 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
         "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
         "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
         "  --shift=S        with qN: every value times 2^-S first, S from 0 to 62\n"
+        "  --c-array        each output as a C array to #include, of doubles or integers\n"
         "  --strict         text after a tap's number, a tap line longer than 255\n"
         "                   characters and a size not a power of two are errors\n"
         "  --help           show this text\n"
@@ -565,6 +566,52 @@ TEST(Xfercoef, WritesFixedPointValuesAndRefusesWhatDoesNotFit)
         {"a value beyond every shift", {{"taps.txt", "1e300\n"}}, "", "",
          "Error: re.txt line 1: 1.00000000000000e+300 does not fit Q15\n", 1, {}, {"re.txt", "im.txt"},
          args({"--format=q15", "--shift=62"})},
+    };
+    for (Case c : cases) {
+        c.whole_folder = true;
+        run_case(c);
+    }
+}
+
+TEST(Xfercoef, WritesCArrays)
+{
+    auto args = [](std::vector<std::string> options, const char* taps = "taps.txt") {
+        for (const char* answer : {taps, "4", "re.h", "im.h"})
+            options.push_back(answer);
+        return RunConditions{.arguments = options};
+    };
+    const std::string RE_DOUBLES = "/* xfercoef: real parts, 4 points, taps from taps.txt */\n"
+                                   "static const double re[4] = {\n"
+                                   "    6.0000000000000000e+000, -1.9999999999999998e+000, 2.0000000000000000e+000, "
+                                   "-2.0000000000000000e+000,\n"
+                                   "};\n";
+    const std::string IM_DOUBLES = "/* xfercoef: imaginary parts, 4 points, taps from taps.txt */\n"
+                                   "static const double im[4] = {\n"
+                                   "    0.0000000000000000e+000, -2.0000000000000000e+000, 0.0000000000000000e+000, "
+                                   "2.0000000000000000e+000,\n"
+                                   "};\n";
+    const std::string RE_Q15 = "/* xfercoef: real parts, 4 points, taps from taps.txt */\n"
+                               "#include <stdint.h>\n"
+                               "static const int16_t re[4] = {\n"
+                               "    24576, -8192, 8192, -8192,\n"
+                               "};\n";
+    const std::string IM_Q15 = "/* xfercoef: imaginary parts, 4 points, taps from taps.txt */\n"
+                               "#include <stdint.h>\n"
+                               "static const int16_t im[4] = {\n"
+                               "    0, -8192, 0, 8192,\n"
+                               "};\n";
+    const Case cases[] = {
+        {"doubles", {TAPS3}, "", "", "", 0, {TAPS3, {"re.h", RE_DOUBLES}, {"im.h", IM_DOUBLES}}, {}, args({"--c-array"})},
+        {"Q15 integers", {TAPS3}, "", "", "", 0, {TAPS3, {"re.h", RE_Q15}, {"im.h", IM_Q15}}, {},
+         args({"--c-array", "--format=q15", "--shift=3"})},
+        {"a tap file in a folder", {{"dir/taps.txt", "1.0\r\n2.0\r\n3.0\r\n"}}, "", "", "", 0,
+         {{"re.h", RE_DOUBLES}, {"im.h", IM_DOUBLES}},
+         {}, args({"--c-array"}, "dir/taps.txt")},
+        {"in the dialogue", {TAPS3}, "taps.txt 4 re.h im.h\n", whole_run(3), "", 0,
+         {TAPS3, {"re.h", RE_DOUBLES}, {"im.h", IM_DOUBLES}}, {},
+         {.arguments = {"--c-array"}}},
+        {"an infinity", {{"taps.txt", repeat("1.7e308\n", 4)}}, "", "", "Error: re.h cannot be a C array\n", 1, {},
+         {"re.h", "im.h"}, {.arguments = {"--c-array", "taps.txt", "8", "re.h", "im.h"}}},
     };
     for (Case c : cases) {
         c.whole_folder = true;

@@ -32,13 +32,14 @@ static void show_banner()
 
 // The options of the run, checked before anything is opened.
 struct RunOptions {
-    int q_bits;   // 0: the default lines; 1 .. 31: Q integers
-    bool strict;  // what the default lets pass is an error
+    int q_bits;    // 0: the default lines; 1 .. 31: Q integers
+    bool strict;   // what the default lets pass is an error
+    bool c_array;  // the tables as C arrays
 };
 
 static RunOptions read_options()
 {
-    RunOptions options = {0, console_option("strict") != nullptr};
+    RunOptions options = {0, console_option("strict") != nullptr, console_option("c-array") != nullptr};
     if (const char* format = console_option("format"))
         if (!coef_parse_format(format, &options.q_bits))
             console_fail_usage();
@@ -94,6 +95,7 @@ static CoefWriter* create_table(const char* prompt, std::string* name, const Coe
 
 static const ConsoleOption OPTIONS[] = {
     {"format", true},
+    {"c-array", false},
     {"strict", false},
 };
 
@@ -106,6 +108,7 @@ static const ConsoleProgram PROGRAM = {
     "Options:\n"
     "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
     "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
+    "  --c-array        each table as a C array to #include, of doubles or integers\n"
     "  --strict         a length that is not a power of four from 64 to 16384 is\n"
     "                   an error\n"
     "  --help           show this text\n"
@@ -115,6 +118,41 @@ static const ConsoleProgram PROGRAM = {
     OPTIONS,
     sizeof OPTIONS / sizeof OPTIONS[0],
 };
+
+// One table in a layout other than the default lines: Q lines, or a C array.
+static void write_table(CoefWriter* table, const std::string& name, const char* what, int length,
+                        const RunOptions& options, const double* values, const std::int32_t* q)
+{
+    std::size_t lines = 3 * static_cast<std::size_t>(length / 4);
+    if (!options.c_array) {
+        coef_write_q_lines(table, q, lines, options.q_bits);
+        return;
+    }
+    std::string comment = "triglist: " + std::string(what) + ", FFT length " + std::to_string(length);
+    CoefCArray array = {comment.c_str(), name.c_str(), options.q_bits, values, 1, q, lines};
+    if (!coef_c_array_possible(array))
+        console_fail("Error: %s cannot be a C array\n", name.c_str());
+    coef_write_c_array(table, array);
+}
+
+// The tables computed whole, then written as options say: Q integers, a C
+// array, or both.
+static TwiddleTablesResult write_tables_in_memory(int length, double pi, const RunOptions& options,
+                                                  CoefWriter* cosine_table, const std::string& cosine_name,
+                                                  CoefWriter* sine_table, const std::string& sine_name)
+{
+    std::size_t lines = length > 0 ? 3 * static_cast<std::size_t>(length / 4) : 0;
+    std::vector<double> angles(lines), cosines(lines), sines(lines);
+    std::vector<std::int32_t> cosine_q(lines), sine_q(lines);
+    TwiddleTablesResult result = options.q_bits > 0
+                                     ? compute_q_tables(length, pi, options.q_bits, cosine_q.data(), sine_q.data())
+                                     : compute_twiddle_tables(length, pi, angles.data(), cosines.data(), sines.data());
+    if (result != TWIDDLE_TABLES_WRITTEN)
+        return result;
+    write_table(cosine_table, cosine_name, "cosine table", length, options, cosines.data(), cosine_q.data());
+    write_table(sine_table, sine_name, "sine table", length, options, sines.data(), sine_q.data());
+    return result;
+}
 
 int main(int argc, char** argv)
 {
@@ -146,17 +184,10 @@ int main(int argc, char** argv)
         console_show("\n\n\t    Thinking hard . . .");
 
     TwiddleTablesResult result = TWIDDLE_TABLES_WRITTEN;
-    if (options.q_bits == 0) {
+    if (options.q_bits == 0 && !options.c_array)
         result = write_twiddle_tables(length, pi, cosine_table, sine_table);
-    } else {
-        std::size_t lines = 3 * static_cast<std::size_t>(length / 4);
-        std::vector<std::int32_t> cosine_q(lines), sine_q(lines);
-        result = compute_q_tables(length, pi, options.q_bits, cosine_q.data(), sine_q.data());
-        if (result == TWIDDLE_TABLES_WRITTEN) {
-            coef_write_q_lines(cosine_table, cosine_q.data(), lines, options.q_bits);
-            coef_write_q_lines(sine_table, sine_q.data(), lines, options.q_bits);
-        }
-    }
+    else
+        result = write_tables_in_memory(length, pi, options, cosine_table, cosine_name, sine_table, sine_name);
     switch (result) {
     case TWIDDLE_TABLES_WRITTEN:
         break;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "twiddle_tables.h"
 
+#include <vector>
+
 #include "trig.h"
 
 bool fill_position_table(int nq, std::int16_t positions[])
@@ -84,7 +86,7 @@ bool twiddle_q_of(double angle, bool sine, double d, int q_bits, std::int32_t* q
     return coef_q_of(side > 0 ? d + step / 2 : d - step / 2, q_bits, q);
 }
 
-TwiddleTablesResult compute_q_tables(int n, double pi, int q_bits, std::int32_t cosine_q[], std::int32_t sine_q[])
+TwiddleTablesResult compute_twiddle_tables(int n, double pi, double angles[], double cosines[], double sines[])
 {
     if (n == 0 || n < COUNT_MIN || n > COUNT_MAX)
         return TWIDDLE_TABLES_BAD_LENGTH;
@@ -92,24 +94,24 @@ TwiddleTablesResult compute_q_tables(int n, double pi, int q_bits, std::int32_t 
     fill_position_table(nq, position_table);
     double theta = (pi * 2.0) / n;
     const double steps[3] = {theta, theta * 3.0, theta * 2.0};
-    constexpr int RUN = 128;
-    double angles[3 * RUN];
-    double cosines[3 * RUN];
-    double sines[3 * RUN];
-    for (int first = 0; first < nq; first += RUN) {
-        int count = nq - first < RUN ? nq - first : RUN;
-        for (int j = 0; j < count; ++j) {
-            double r = position_table[first + j];
-            for (int k = 0; k < 3; ++k)
-                angles[3 * j + k] = r * steps[k];
-        }
-        if (!trig_cos_sin_many(angles, 3 * count, cosines, sines))
+    for (int j = 0; j < nq; ++j)
+        for (int k = 0; k < 3; ++k)
+            angles[3 * j + k] = position_table[j] * steps[k];
+    if (nq > 0 && !trig_cos_sin_many(angles, 3 * nq, cosines, sines))
+        return TWIDDLE_TABLES_TRIG_FAILED;
+    return TWIDDLE_TABLES_WRITTEN;
+}
+
+TwiddleTablesResult compute_q_tables(int n, double pi, int q_bits, std::int32_t cosine_q[], std::int32_t sine_q[])
+{
+    std::size_t lines = n > 0 ? 3 * static_cast<std::size_t>(n / 4) : 0;
+    std::vector<double> angles(lines), cosines(lines), sines(lines);
+    TwiddleTablesResult result = compute_twiddle_tables(n, pi, angles.data(), cosines.data(), sines.data());
+    if (result != TWIDDLE_TABLES_WRITTEN)
+        return result;
+    for (std::size_t i = 0; i < lines; ++i)
+        if (!twiddle_q_of(angles[i], false, cosines[i], q_bits, &cosine_q[i]) ||
+            !twiddle_q_of(angles[i], true, sines[i], q_bits, &sine_q[i]))
             return TWIDDLE_TABLES_TRIG_FAILED;
-        for (int i = 0; i < 3 * count; ++i) {
-            if (!twiddle_q_of(angles[i], false, cosines[i], q_bits, &cosine_q[3 * first + i]) ||
-                !twiddle_q_of(angles[i], true, sines[i], q_bits, &sine_q[3 * first + i]))
-                return TWIDDLE_TABLES_TRIG_FAILED;
-        }
-    }
     return TWIDDLE_TABLES_WRITTEN;
 }

@@ -44,6 +44,11 @@ enum TwiddleTablesResult {
 // refused write stays recorded in the writer and coef_close_writer reports it.
 TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table);
 
+// The same tables in memory, each of 3*nq values, with the angle of each
+// line: angles[], cosines[] and sines[] hold 3*nq each.  The same results
+// as write_twiddle_tables, TWIDDLE_TABLES_WRITTEN for tables filled.
+TwiddleTablesResult compute_twiddle_tables(int n, double pi, double angles[], double cosines[], double sines[]);
+
 // The Q integer nearest the exact cosine (sine true: sine) of the angle,
 // from d, the double nearest it (trig_cos_sin): rounding d to the Q grid,
 // except where d lies exactly halfway between two Q integers, where the
@@ -53,6 +58,5 @@ bool twiddle_q_of(double angle, bool sine, double d, int q_bits, std::int32_t* q
 
 // The Q integers of the same tables (3*nq of each, q_bits from 1 to
 // COEF_Q_MAX_BITS): the correctly rounded Q value of each exact cosine and
-// sine, not a rounding of its rounded double.  The same results as
-// write_twiddle_tables, TWIDDLE_TABLES_WRITTEN for tables filled.
+// sine, not a rounding of its rounded double (twiddle_q_of).
 TwiddleTablesResult compute_q_tables(int n, double pi, int q_bits, std::int32_t cosine_q[], std::int32_t sine_q[]);

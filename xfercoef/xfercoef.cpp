@@ -53,9 +53,10 @@ static CoefReader* open_tap_file(const std::string& tap_name)
 
 // The options of the run, checked before anything is opened.
 struct RunOptions {
-    int q_bits;   // 0: the default lines; 1 .. 31: Q integers
-    int shift;    // Q: every value times 2^-shift first
-    bool strict;  // what the default lets pass is an error
+    int q_bits;    // 0: the default lines; 1 .. 31: Q integers
+    int shift;     // Q: every value times 2^-shift first
+    bool strict;   // what the default lets pass is an error
+    bool c_array;  // the outputs as C arrays
 };
 
 // The largest shift that --shift takes.
@@ -63,7 +64,7 @@ constexpr int MAX_SHIFT = 62;
 
 static RunOptions read_options()
 {
-    RunOptions options = {0, 0, console_option("strict") != nullptr};
+    RunOptions options = {0, 0, console_option("strict") != nullptr, console_option("c-array") != nullptr};
     if (const char* format = console_option("format"))
         if (!coef_parse_format(format, &options.q_bits))
             console_fail_usage();
@@ -176,23 +177,43 @@ static int fitting_shift(const ComplexSample* data, int fft_size)
                  text, options.q_bits, shift);
 }
 
+// One part of the transform, as an output takes it.
+struct Part {
+    double ComplexSample::*member;
+    const char* name;  // for a C array's comment: "real parts", "imaginary parts"
+};
+const Part REAL_PARTS = {&ComplexSample::re, "real parts"};
+const Part IMAGINARY_PARTS = {&ComplexSample::im, "imaginary parts"};
+
 // Writes one part of every entry to an output and closes it.
-static void write_part(const Output& output, const ComplexSample* data, int fft_size, double ComplexSample::*part,
-                       const RunOptions& options)
+static void write_part(const Output& output, const ComplexSample* data, int fft_size, const Part& part,
+                       const RunOptions& options, const std::string& tap_name)
 {
-    if (options.q_bits == 0) {
-        // One part of every entry: every second double of the array.
-        static_assert(sizeof(ComplexSample) == 2 * sizeof(double));
-        coef_write_values(output.file, &(data->*part), static_cast<std::size_t>(fft_size), 2);
-    } else {
+    // One part of every entry: every second double of the array.
+    static_assert(sizeof(ComplexSample) == 2 * sizeof(double));
+    const double* values = &(data->*part.member);
+    std::vector<std::int32_t> q;
+    if (options.q_bits > 0) {
         // The computed double times 2^-shift (exact but where it lands among
         // the subnormals, which round to 0 in every Q format), rounded.
-        std::vector<std::int32_t> q(static_cast<std::size_t>(fft_size));
+        q.resize(static_cast<std::size_t>(fft_size));
         double factor = power_of_half(options.shift);
         for (int i = 0; i < fft_size; ++i)
-            if (!coef_q_of(data[i].*part * factor, options.q_bits, &q[static_cast<std::size_t>(i)]))
-                fail_not_fitting(output, i + 1, data[i].*part, data, fft_size, options);
+            if (!coef_q_of(values[2 * i] * factor, options.q_bits, &q[static_cast<std::size_t>(i)]))
+                fail_not_fitting(output, i + 1, values[2 * i], data, fft_size, options);
+    }
+    if (options.c_array) {
+        std::string comment = "xfercoef: " + std::string(part.name) + ", " + std::to_string(fft_size) +
+                              " points, taps from " + coef_printable_base_name(tap_name.c_str());
+        CoefCArray array = {comment.c_str(), output.name.c_str(), options.q_bits, values, 2, q.data(),
+                            static_cast<std::size_t>(fft_size)};
+        if (!coef_c_array_possible(array))
+            console_fail("Error: %s cannot be a C array\n", output.name.c_str());
+        coef_write_c_array(output.file, array);
+    } else if (options.q_bits > 0) {
         coef_write_q_lines(output.file, q.data(), q.size(), options.q_bits);
+    } else {
+        coef_write_values(output.file, values, static_cast<std::size_t>(fft_size), 2);
     }
     if (!coef_close_writer(output.file))
         console_fail("Error writing %s\n", output.name.c_str());
@@ -201,6 +222,7 @@ static void write_part(const Output& output, const ComplexSample* data, int fft_
 static const ConsoleOption OPTIONS[] = {
     {"format", true},
     {"shift", true},
+    {"c-array", false},
     {"strict", false},
 };
 
@@ -214,6 +236,7 @@ static const ConsoleProgram PROGRAM = {
     "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
     "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
     "  --shift=S        with qN: every value times 2^-S first, S from 0 to 62\n"
+    "  --c-array        each output as a C array to #include, of doubles or integers\n"
     "  --strict         text after a tap's number, a tap line longer than 255\n"
     "                   characters and a size not a power of two are errors\n"
     "  --help           show this text\n"
@@ -307,11 +330,11 @@ int main(int argc, char** argv)
     Output real = create_output("\nEnter the output filename for real coefficients: ", kept);
     bool real_waits = coef_writer_in_place(real.file);
     if (!real_waits)
-        write_part(real, data, fft_size, &ComplexSample::re, options);
+        write_part(real, data, fft_size, REAL_PARTS, options, tap_name);
     Output imaginary = create_output("\nEnter the output filename for imaginary coefficients: ", kept);
     if (real_waits)
-        write_part(real, data, fft_size, &ComplexSample::re, options);
-    write_part(imaginary, data, fft_size, &ComplexSample::im, options);
+        write_part(real, data, fft_size, REAL_PARTS, options, tap_name);
+    write_part(imaginary, data, fft_size, IMAGINARY_PARTS, options, tap_name);
 
     std::free(storage);
     console_show("\n");
