@@ -199,6 +199,61 @@ std::string coef_c_identifier(const char* file_name);
 // shown as "?", for a comment.
 std::string coef_printable_base_name(const char* file_name);
 
+// A checking writer: instead of writing, it compares what a writer would
+// write with the named file, opened for reading only, byte for byte.  It
+// takes every write call of a writer; nothing is created, emptied or
+// written.  The kept files are refused as coef_create refuses them
+// (COEF_OPEN_PROTECTED, *kept); COEF_OPEN_FAILED when the file cannot be
+// opened or read.
+CoefOpenResult coef_open_check(const char* name, const CoefKeptFile* keep, int keep_count, CoefWriter** writer,
+                               const CoefKeptFile** kept);
+
+enum CoefCheckOutcome {
+    COEF_CHECK_SAME,        // the file holds exactly what would be written
+    COEF_CHECK_DIFFERS,     // it differs first in the computed line `line`
+    COEF_CHECK_LINE_COUNT,  // it differs, and has file_lines lines against computed_lines
+    COEF_CHECK_READ_ERROR,  // reading it failed
+};
+
+struct CoefCheck {
+    CoefCheckOutcome outcome;
+    long long line;
+    long long file_lines;      // line feeds, and a last line without one
+    long long computed_lines;
+};
+
+// Ends a checking writer's comparison and frees the handle.
+CoefCheck coef_close_check(CoefWriter* writer);
+
+// A check within a tolerance (the default lines only): each line of the
+// named file is read by the tap file's number rule and compared with the
+// computed value; the file passes when the line counts agree and every
+// line differs by at most tolerance times the largest magnitude of the
+// computed values.
+enum CoefWithinOutcome {
+    COEF_WITHIN,               // every line close enough
+    COEF_WITHIN_OPEN_FAILED,   // the file cannot be opened
+    COEF_WITHIN_READ_ERROR,    // reading it failed
+    COEF_WITHIN_NOT_A_NUMBER,  // line `line` (text) holds no number
+    COEF_WITHIN_OUT_OF_RANGE,  // line `line` (text) holds a number beyond the range of doubles
+    COEF_WITHIN_LINE_COUNT,    // file_lines lines against computed_lines
+    COEF_WITHIN_BEYOND,        // line `line`, the worst, differs by difference, more than allowed
+};
+
+struct CoefWithin {
+    CoefWithinOutcome outcome;
+    long long line;
+    char text[COEF_LINE_BUFFER_SIZE];  // the line as read
+    double difference;                 // the worst line's
+    double largest;                    // the largest magnitude of the computed values
+    long long file_lines;
+    long long computed_lines;
+};
+
+// The check of values[0], values[stride], ..., count of them.
+CoefWithin coef_check_within(const char* name, const double* values, std::size_t stride, std::size_t count,
+                             double tolerance);
+
 // Writes out what is held, closes the file and frees the handle.  Returns
 // false when any write or the closing failed; the handle is gone either way.
 // A broken pipe is such a failure, not the end of the program.  The output

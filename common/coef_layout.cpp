@@ -251,3 +251,63 @@ bool coef_write_c_array(CoefWriter* writer, const CoefCArray& array)
     written = coef_write_bytes(writer, "};\n", 3);
     return written;
 }
+
+// ---------------------------------------------------------------------------
+// Checks within a tolerance
+
+CoefWithin coef_check_within(const char* name, const double* values, std::size_t stride, std::size_t count,
+                             double tolerance)
+{
+    CoefWithin result = {};
+    result.computed_lines = static_cast<long long>(count);
+    CoefReader* reader = nullptr;
+    if (coef_open(name, &reader) != COEF_OPENED) {
+        result.outcome = COEF_WITHIN_OPEN_FAILED;
+        return result;
+    }
+    double worst = -1.0;
+    long long worst_line = 0;
+    std::size_t length = 0;
+    CoefReadResult read;
+    while ((read = coef_read_line(reader, result.text, &length)) == COEF_READ_LINE) {
+        ++result.file_lines;
+        double value = 0.0;
+        CoefParseResult parsed = coef_parse_line(result.text, length, &value);
+        if (parsed != COEF_PARSE_NUMBER || value - value != 0.0) {
+            result.outcome = parsed != COEF_PARSE_NUMBER ? COEF_WITHIN_NOT_A_NUMBER : COEF_WITHIN_OUT_OF_RANGE;
+            result.line = result.file_lines;
+            coef_close_reader(reader);
+            return result;
+        }
+        std::size_t i = static_cast<std::size_t>(result.file_lines - 1);
+        if (i < count) {
+            double difference = value - values[i * stride];
+            difference = difference < 0.0 ? -difference : difference;
+            // A NaN computed value is never close.
+            if (!(difference <= worst)) {
+                worst = difference == difference ? difference : __builtin_inf();
+                worst_line = result.file_lines;
+            }
+        }
+    }
+    coef_close_reader(reader);
+    if (read == COEF_READ_ERROR) {
+        result.outcome = COEF_WITHIN_READ_ERROR;
+        return result;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        double magnitude = values[i * stride] < 0.0 ? -values[i * stride] : values[i * stride];
+        if (magnitude > result.largest)
+            result.largest = magnitude;
+    }
+    if (result.file_lines != result.computed_lines) {
+        result.outcome = COEF_WITHIN_LINE_COUNT;
+    } else if (count > 0 && worst > tolerance * result.largest) {
+        result.outcome = COEF_WITHIN_BEYOND;
+        result.line = worst_line;
+        result.difference = worst;
+    } else {
+        result.outcome = COEF_WITHIN;
+    }
+    return result;
+}

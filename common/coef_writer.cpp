@@ -729,6 +729,18 @@ static bool os_empty(int fd)
 // A file of 16384 lines (393216 bytes) goes out in six writes.
 static constexpr size_t WRITE_BLOCK_SIZE = 1 << 16;
 
+// A checking writer reads the existing file and compares it, byte for
+// byte, with what a writer would write.
+struct CheckState {
+    std::FILE* file;
+    bool differs;             // a byte differs, or one side ended first
+    bool read_failed;
+    long long line;           // the computed line of the first difference
+    long long computed_lines; // line feeds computed so far
+    long long file_lines;     // line feeds read so far
+    bool file_open_line;      // the file's last byte read is no line feed
+};
+
 struct CoefWriter {
     int fd;           // the file written aside, or the output itself
     bool failed;      // a write was refused: nothing more is written
@@ -738,6 +750,7 @@ struct CoefWriter {
     CoefFileId file;  // the output's identity, as opened by its name
     Output* output;
     CoefWriter* next_open;
+    CheckState* check;  // a checking writer's comparison, or null
     char block[WRITE_BLOCK_SIZE];
 };
 
@@ -758,8 +771,38 @@ static bool write_all(int fd, const char* bytes, size_t size)
     return true;
 }
 
+static void count_file_lines(CheckState* check, const char* bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        check->file_lines += bytes[i] == '\n';
+        check->file_open_line = bytes[i] != '\n';
+    }
+}
+
+// Compares the block with the file's next bytes.
+static void check_block(CoefWriter* writer)
+{
+    CheckState* check = writer->check;
+    char bytes[WRITE_BLOCK_SIZE];
+    std::size_t got = std::fread(bytes, 1, writer->used, check->file);
+    check->read_failed = check->read_failed || std::ferror(check->file);
+    count_file_lines(check, bytes, got);
+    for (std::size_t i = 0; i < writer->used; ++i) {
+        if (!check->differs && (i >= got || bytes[i] != writer->block[i])) {
+            check->differs = true;
+            check->line = check->computed_lines + 1;
+        }
+        check->computed_lines += writer->block[i] == '\n';
+    }
+    writer->used = 0;
+}
+
 static void write_block(CoefWriter* writer)
 {
+    if (writer->check != nullptr) {
+        check_block(writer);
+        return;
+    }
     if (writer->must_empty && !writer->failed) {
         writer->failed = !os_empty(writer->fd);
         writer->must_empty = false;
@@ -785,7 +828,12 @@ static void close_open_writers_unwritten()
     while (open_writers != nullptr) {
         CoefWriter* writer = open_writers;
         open_writers = writer->next_open;
-        coef_close_descriptor(writer->fd);
+        if (writer->check != nullptr) {
+            std::fclose(writer->check->file);
+            std::free(writer->check);
+        } else {
+            coef_close_descriptor(writer->fd);
+        }
         std::free(writer);
     }
 }
@@ -861,9 +909,83 @@ CoefOpenResult coef_create(const char* name, const CoefKeptFile* keep, int keep_
     created->file = file;
     created->output = output;
     created->next_open = open_writers;
+    created->check = nullptr;
     open_writers = created;
     *writer = created;
     return COEF_OPENED;
+}
+
+CoefOpenResult coef_open_check(const char* name, const CoefKeptFile* keep, int keep_count, CoefWriter** writer,
+                               const CoefKeptFile** kept)
+{
+    CoefWriter* created = static_cast<CoefWriter*>(std::malloc(sizeof(CoefWriter)));
+    CheckState* check = static_cast<CheckState*>(std::malloc(sizeof(CheckState)));
+    if (created == nullptr || check == nullptr) {
+        std::free(created);
+        std::free(check);
+        return COEF_OPEN_OUT_OF_MEMORY;
+    }
+    std::FILE* file = std::fopen(name, "rb");
+    CoefFileId identity = file != nullptr ? coef_descriptor_file(fileno(file)) : CoefFileId{};
+    CoefOpenResult result = file == nullptr ? COEF_OPEN_FAILED : coef_keep_apart(identity, keep, keep_count, kept);
+    // A directory opens on some systems but cannot be read.
+    if (result == COEF_OPENED) {
+        int first = std::fgetc(file);
+        if (first == EOF && std::ferror(file))
+            result = COEF_OPEN_FAILED;
+        else if (first != EOF)
+            std::ungetc(first, file);
+    }
+    if (result != COEF_OPENED) {
+        if (file != nullptr)
+            std::fclose(file);
+        std::free(created);
+        std::free(check);
+        return result;
+    }
+    *check = CheckState{file, false, false, 0, 0, 0, false};
+    *created = CoefWriter{};
+    created->fd = -1;
+    created->file = identity;
+    created->check = check;
+    created->next_open = open_writers;
+    open_writers = created;
+    *writer = created;
+    return COEF_OPENED;
+}
+
+CoefCheck coef_close_check(CoefWriter* writer)
+{
+    check_block(writer);
+    CheckState* check = writer->check;
+    // The rest of the file, for its line count: a byte more than the
+    // computed table is a difference at the line after its last.
+    char bytes[4096];
+    std::size_t got;
+    while ((got = std::fread(bytes, 1, sizeof bytes, check->file)) > 0) {
+        if (!check->differs) {
+            check->differs = true;
+            check->line = check->computed_lines + 1;
+        }
+        count_file_lines(check, bytes, got);
+    }
+    check->read_failed = check->read_failed || std::ferror(check->file);
+    CoefCheck result = {COEF_CHECK_SAME, 0, 0, 0};
+    result.computed_lines = check->computed_lines;
+    result.file_lines = check->file_lines + (check->file_open_line ? 1 : 0);
+    if (check->read_failed)
+        result.outcome = COEF_CHECK_READ_ERROR;
+    else if (check->differs && result.file_lines != result.computed_lines)
+        result.outcome = COEF_CHECK_LINE_COUNT;
+    else if (check->differs) {
+        result.outcome = COEF_CHECK_DIFFERS;
+        result.line = check->line;
+    }
+    std::fclose(check->file);
+    forget_open_writer(writer);
+    std::free(check);
+    std::free(writer);
+    return result;
 }
 
 bool coef_writer_in_place(const CoefWriter* writer)

@@ -479,3 +479,69 @@ bool console_parse_small_number(const char* text, int most, int* value)
     *value = static_cast<int>(number);
     return true;
 }
+
+bool console_report_check(const char* name, const CoefCheck& check)
+{
+    switch (check.outcome) {
+    case COEF_CHECK_SAME:
+        return true;
+    case COEF_CHECK_DIFFERS:
+        std::fprintf(stderr, "%s differs from the computed table at line %lld\n", name, check.line);
+        return false;
+    case COEF_CHECK_LINE_COUNT:
+        std::fprintf(stderr, "%s has %lld lines; the computed table has %lld\n", name, check.file_lines,
+                     check.computed_lines);
+        return false;
+    case COEF_CHECK_READ_ERROR:
+        break;
+    }
+    console_fail("Error reading %s\n", name);
+}
+
+// A number as the default lines write it, without its blanks.
+static std::string rendered(double value)
+{
+    char line[COEF_LINE_BYTES];
+    coef_render_line(value, line);
+    std::string text(line, COEF_FIELD_WIDTH);
+    return text.substr(text.find_first_not_of(' '));
+}
+
+bool console_report_within(const char* name, const CoefWithin& within, double tolerance)
+{
+    switch (within.outcome) {
+    case COEF_WITHIN:
+        return true;
+    case COEF_WITHIN_LINE_COUNT:
+        std::fprintf(stderr, "%s has %lld lines; the computed table has %lld\n", name, within.file_lines,
+                     within.computed_lines);
+        return false;
+    case COEF_WITHIN_BEYOND:
+        std::fprintf(stderr, "%s line %lld differs by %s, more than %s times %s\n", name, within.line,
+                     rendered(within.difference).c_str(), rendered(tolerance).c_str(),
+                     rendered(within.largest).c_str());
+        return false;
+    case COEF_WITHIN_NOT_A_NUMBER:
+        std::fprintf(stderr, "Error: floating point number not found in %s\n", name);
+        break;
+    case COEF_WITHIN_OUT_OF_RANGE:
+        std::fprintf(stderr, "Error: floating point number out of range in %s\n", name);
+        break;
+    case COEF_WITHIN_OPEN_FAILED:
+        console_fail("Error opening %s\n", name);
+    case COEF_WITHIN_READ_ERROR:
+        console_fail("Error reading %s\n", name);
+    }
+    console_fail("       line %lld:%s\n", within.line, within.text);
+}
+
+bool console_parse_option_number(const char* text, double* value)
+{
+    std::size_t length = std::strlen(text);
+    double number = 0.0;
+    if (coef_parse_line(text, length, &number) != COEF_PARSE_NUMBER || coef_text_after_number(text, length) ||
+        !(number >= 0.0) || number - number != 0.0)
+        return false;
+    *value = number;
+    return true;
+}

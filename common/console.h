@@ -155,6 +155,10 @@ ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value);
 // CONSOLE_NUMBER_CLAMP are stored as it, with their sign.
 bool console_parse_whole_number(const char* text, long long* value);
 
+// An option's number by the tap file's number rule, nothing after it,
+// finite and not negative; false otherwise.
+bool console_parse_option_number(const char* text, double* value);
+
 // An option's small number: decimal digits alone, without a leading zero
 // (but "0" itself), at most most; false otherwise.
 bool console_parse_small_number(const char* text, int most, int* value);
@@ -167,6 +171,21 @@ struct ConsoleStreams {
     CoefKeptFile row[3];
 };
 ConsoleStreams console_kept_streams();
+
+// What a checking writer found (coef_close_check): true when the file
+// holds the computed table; otherwise writes "NAME differs from the
+// computed table at line L\n" or "NAME has L lines; the computed table
+// has M\n" to the error stream and returns false.  A file that could not
+// be read ends the program: "Error reading NAME\n", status 1.
+bool console_report_check(const char* name, const CoefCheck& check);
+
+// What a check within a tolerance found (coef_check_within): true when the
+// file passes; "NAME has L lines; the computed table has M\n" or "NAME line
+// L differs by D, more than T times M\n" (each number as the default lines
+// write it, without its blanks) on the error stream and false when it does
+// not.  A file that cannot be opened or read, or a line without a number,
+// ends the program with the tap file's messages for them, status 1.
+bool console_report_within(const char* name, const CoefWithin& within, double tolerance);
 
 // Takes the next answer as a file name, used as typed or as given: writes
 // the prompt and reads a word of standard input, or takes the next

@@ -262,6 +262,98 @@ TEST(CoefCArray, WritesDoublesAndIntegersFourALine)
     EXPECT_FALSE(coef_c_array_possible({"", "x", 15, nullptr, 1, q, 0}));
 }
 
+TEST(CoefCheck, ComparesAFileWithWhatWouldBeWritten)
+{
+    // Three value lines would be written; each row is the file found.
+    char one[COEF_LINE_BYTES], two[COEF_LINE_BYTES], three[COEF_LINE_BYTES];
+    coef_render_line(1.0, one);
+    coef_render_line(2.0, two);
+    coef_render_line(3.0, three);
+    const std::string a(one, COEF_LINE_BYTES), b(two, COEF_LINE_BYTES), c(three, COEF_LINE_BYTES);
+    struct Case {
+        const char* name;
+        std::string file;
+        CoefCheckOutcome outcome;
+        long long line;
+        long long file_lines;
+    };
+    const Case cases[] = {
+        {"the same", a + b + c, COEF_CHECK_SAME, 0, 3},
+        {"the first line differs", b + b + c, COEF_CHECK_DIFFERS, 1, 3},
+        {"the middle line differs", a + a + c, COEF_CHECK_DIFFERS, 2, 3},
+        {"the last byte differs", a + b + c.substr(0, 23) + "\r", COEF_CHECK_DIFFERS, 3, 3},
+        {"a line short", a + b, COEF_CHECK_LINE_COUNT, 0, 2},
+        {"a line more", a + b + c + a, COEF_CHECK_LINE_COUNT, 0, 4},
+        {"the last line feed missing", a + b + c.substr(0, 23), COEF_CHECK_DIFFERS, 3, 3},
+        {"a byte more", a + b + c + "x", COEF_CHECK_LINE_COUNT, 0, 4},
+        {"empty", "", COEF_CHECK_LINE_COUNT, 0, 0},
+    };
+    ScratchDir dir;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        file_write(dir / "table.txt", t.file);
+        CoefWriter* checker = nullptr;
+        ASSERT_EQ(coef_open_check((dir / "table.txt").c_str(), nullptr, 0, &checker, nullptr), COEF_OPENED);
+        const double values[] = {1.0, 2.0, 3.0};
+        coef_write_values(checker, values, 3, 1);
+        CoefCheck check = coef_close_check(checker);
+        EXPECT_EQ(check.outcome, t.outcome);
+        EXPECT_EQ(check.computed_lines, 3);
+        EXPECT_EQ(check.file_lines, t.file_lines);
+        if (t.outcome == COEF_CHECK_DIFFERS) {
+            EXPECT_EQ(check.line, t.line);
+        }
+        EXPECT_EQ(file_read(dir / "table.txt"), t.file);  // read, never written
+    }
+    // Nothing to open, a directory, a kept file.
+    CoefWriter* checker = nullptr;
+    EXPECT_EQ(coef_open_check((dir / "missing").c_str(), nullptr, 0, &checker, nullptr), COEF_OPEN_FAILED);
+    EXPECT_FALSE(file_exists(dir / "missing"));
+    EXPECT_EQ(coef_open_check(dir.path.c_str(), nullptr, 0, &checker, nullptr), COEF_OPEN_FAILED);
+    CoefReader* reader = open(dir / "table.txt");
+    const CoefKeptFile kept[1] = {{coef_reader_file(reader), "kept"}};
+    const CoefKeptFile* refused = nullptr;
+    EXPECT_EQ(coef_open_check((dir / "table.txt").c_str(), kept, 1, &checker, &refused), COEF_OPEN_PROTECTED);
+    EXPECT_EQ(refused, &kept[0]);
+    coef_close_reader(reader);
+}
+
+TEST(CoefCheck, ComparesWithinATolerance)
+{
+    const double values[] = {1.0, -0.5, 0.25};
+    struct Case {
+        const char* name;
+        std::string file;
+        double tolerance;
+        CoefWithinOutcome outcome;
+        long long line;
+        double difference;
+    };
+    const Case cases[] = {
+        {"another rounding, within", "1.0000001\n-0.4999999\r\n0.25\n", 1e-6, COEF_WITHIN, 0, 0.0},
+        {"the worst line beyond", "1.0000001\n-0.4999\n0.2501\n", 1e-6, COEF_WITHIN_BEYOND, 2, 0.5 - 0.4999},
+        {"exact at tolerance 0", "1\n-.5\n2.5e-1\n", 0.0, COEF_WITHIN, 0, 0.0},
+        {"a line short", "1\n-0.5\n", 1.0, COEF_WITHIN_LINE_COUNT, 0, 0.0},
+        {"a word", "1\nminus\n0.25\n", 1.0, COEF_WITHIN_NOT_A_NUMBER, 2, 0.0},
+        {"beyond the range of doubles", "1\n-0.5\n1e999\n", 1.0, COEF_WITHIN_OUT_OF_RANGE, 3, 0.0},
+    };
+    ScratchDir dir;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        file_write(dir / "t.txt", t.file);
+        CoefWithin within = coef_check_within((dir / "t.txt").c_str(), values, 1, 3, t.tolerance);
+        EXPECT_EQ(within.outcome, t.outcome);
+        EXPECT_EQ(within.largest, t.outcome == COEF_WITHIN || t.outcome == COEF_WITHIN_BEYOND ? 1.0 : within.largest);
+        if (t.outcome != COEF_WITHIN && t.outcome != COEF_WITHIN_LINE_COUNT) {
+            EXPECT_EQ(within.line, t.line);
+        }
+        if (t.outcome == COEF_WITHIN_BEYOND) {
+            EXPECT_EQ(within.difference, t.difference);
+        }
+    }
+    EXPECT_EQ(coef_check_within((dir / "missing").c_str(), values, 1, 3, 1.0).outcome, COEF_WITHIN_OPEN_FAILED);
+}
+
 TEST(CoefCreate, ReplacesAnExistingFileAndFailsWithoutADirectory)
 {
     ScratchDir dir;

@@ -11,6 +11,7 @@
 #include <map>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -434,6 +435,10 @@ TEST(Triglist, AnswersHelpVersionAndAWrongCommandLine)
         "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
         "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
         "  --c-array        each table as a C array to #include, of doubles or integers\n"
+        "  --check          compare each table's existing file with what would be\n"
+        "                   written, instead of writing: status 1 when one differs\n"
+        "  --tolerance=T    with --check: each line may differ by T times the largest\n"
+        "                   value of its table\n"
         "  --strict         a length that is not a power of four from 64 to 16384 is\n"
         "                   an error\n"
         "  --help           show this text\n"
@@ -454,6 +459,60 @@ TEST(Triglist, AnswersHelpVersionAndAWrongCommandLine)
     };
     for (const Case& c : cases)
         run_case(c);
+}
+
+// A golden table's values with six decimals, LF line ends: a table that
+// another program, with other cosines and another rounding, might write.
+std::string six_decimals(const char* name)
+{
+    std::string text = expected_table(name);
+    std::string lines;
+    char line[32];
+    for (size_t at = 0; at < text.size(); at += 24) {
+        std::snprintf(line, sizeof line, "%.6f\n", std::strtod(text.substr(at, 22).c_str(), nullptr));
+        lines += line;
+    }
+    return lines;
+}
+
+TEST(Triglist, ChecksStoredTablesInsteadOfWriting)
+{
+    const std::string cos64 = expected_table("cos64.txt");
+    const std::string sin64 = expected_table("sin64.txt");
+    auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
+    const std::vector<File> tables = {{"c", cos64}, {"s", sin64}};
+    const std::vector<File> swapped = {{"c", sin64}, {"s", cos64}};
+    const std::vector<File> other = {{"c", six_decimals("cos64.txt")}, {"s", six_decimals("sin64.txt")}};
+    std::string moved_cosines = six_decimals("cos64.txt");
+    moved_cosines.replace(moved_cosines.find('\n') + 1, 8, "1.0000005");
+    std::string moved_sines = six_decimals("sin64.txt");
+    moved_sines.replace(0, 8, "-0.0000006");
+    const std::vector<File> off = {{"c", moved_cosines}, {"s", moved_sines}};
+    const Case cases[] = {
+        {"both the same", tables, "", "", "", 0, {}, {}, args({"--check", "64", "c", "s"})},
+        {"both differ", swapped, "", "",
+         "c differs from the computed table at line 1\ns differs from the computed table at line 1\n", 1, {}, {},
+         args({"--check", "64", "c", "s"})},
+        {"another length", tables, "", "", "c has 48 lines; the computed table has 12\ns has 48 lines; the computed "
+                                           "table has 12\n",
+         1, {}, {}, args({"--check", "16", "c", "s"})},
+        {"in the dialogue", tables, "64 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}, args({"--check"})},
+        {"one table as both", tables, "", "", DIFFERENT, 1, {}, {}, args({"--check", "64", "c", "./c"})},
+        {"a table that does not exist", {{"c", cos64}}, "", "", "Error opening s\n", 1, {}, {"s"},
+         args({"--check", "64", "c", "s"})},
+        {"six decimals, within 1e-6", other, "", "", "", 0, {}, {}, args({"--check", "--tolerance=1e-6", "64", "c", "s"})},
+        // Line 2 of the Cosine table (cos 0 = 1) and line 1 of the Sine
+        // table (sin 0 = 0) moved by more than any rounding to six
+        // decimals: the worst lines, by exactly known differences.
+        {"six decimals and a line moved", off, "", "",
+         "c line 2 differs by 5.00000000069889e-007, more than 1.00000000000000e-007 times 1.00000000000000e+000\n"
+         "s line 1 differs by 6.00000000000000e-007, more than 1.00000000000000e-007 times 1.00000000000000e+000\n",
+         1, {}, {}, args({"--check", "--tolerance=1e-7", "64", "c", "s"})},
+    };
+    for (Case c : cases) {
+        c.whole_folder = true;  // nothing created, emptied or written
+        run_case(c);
+    }
 }
 
 TEST(Triglist, WritesFixedPointTablesAndRefusesStrictlyWhatItWasNotMadeFor)

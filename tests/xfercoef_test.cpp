@@ -489,6 +489,10 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
         "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
         "  --shift=S        with qN: every value times 2^-S first, S from 0 to 62\n"
         "  --c-array        each output as a C array to #include, of doubles or integers\n"
+        "  --check          compare each output's existing file with what would be\n"
+        "                   written, instead of writing: status 1 when one differs\n"
+        "  --tolerance=T    with --check: each line may differ by T times the largest\n"
+        "                   value of its table\n"
         "  --strict         text after a tap's number, a tap line longer than 255\n"
         "                   characters and a size not a power of two are errors\n"
         "  --help           show this text\n"
@@ -615,6 +619,61 @@ TEST(Xfercoef, WritesCArrays)
     };
     for (Case c : cases) {
         c.whole_folder = true;
+        run_case(c);
+    }
+}
+
+TEST(Xfercoef, ChecksStoredTablesInsteadOfWriting)
+{
+    auto args = [](std::vector<std::string> options) {
+        for (const char* answer : {"taps.txt", "4", "re.txt", "im.txt"})
+            options.push_back(answer);
+        return RunConditions{.arguments = options};
+    };
+    const std::string L1 = " 6.00000000000000e+000\r\n", L2 = "-2.00000000000000e+000\r\n",
+                      L3 = " 2.00000000000000e+000\r\n";
+    const std::string CHECK = "--check";
+    const File RE = {"re.txt", RE3}, IM = {"im.txt", IM3};
+    const Case cases[] = {
+        {"both the same", {TAPS3, RE, IM}, "", "", "", 0, {}, {}, args({CHECK})},
+        {"the first line differs", {TAPS3, {"re.txt", L3 + L2 + L3 + L2}, IM}, "", "",
+         "re.txt differs from the computed table at line 1\n", 1, {}, {}, args({CHECK})},
+        {"a middle line differs", {TAPS3, {"re.txt", L1 + L2 + L1 + L2}, IM}, "", "",
+         "re.txt differs from the computed table at line 3\n", 1, {}, {}, args({CHECK})},
+        {"the last line differs", {TAPS3, RE, {"im.txt", IM3.substr(0, 72) + L1}}, "", "",
+         "im.txt differs from the computed table at line 4\n", 1, {}, {}, args({CHECK})},
+        {"a line short, and the other differs", {TAPS3, {"re.txt", L1 + L2 + L3}, {"im.txt", RE3}}, "", "",
+         "re.txt has 3 lines; the computed table has 4\nim.txt differs from the computed table at line 1\n", 1, {}, {},
+         args({CHECK})},
+        {"in the dialogue", {TAPS3, RE, {"im.txt", RE3}}, "taps.txt 4 re.txt im.txt\n", whole_run(3),
+         "im.txt differs from the computed table at line 1\n", 1, {}, {}, {.arguments = {CHECK}}},
+        {"Q15 integers", {TAPS3, {"re.txt", " 24576\r\n -8192\r\n  8192\r\n -8192\r\n"},
+                          {"im.txt", "     0\r\n -8192\r\n     0\r\n  8192\r\n"}},
+         "", "", "", 0, {}, {}, args({CHECK, "--format=q15", "--shift=3"})},
+        {"a file that does not exist", {TAPS3, IM}, "", "", "Error opening re.txt\n", 1, {}, {"re.txt"}, args({CHECK})},
+        {"the tap file", {TAPS3}, "", "", "Error: taps.txt is the tap file\n", 1, {}, {},
+         {.arguments = {CHECK, "taps.txt", "4", "taps.txt", "im.txt"}}},
+        // Another program's table, rounded otherwise, judged within a
+        // tolerance: X[1] is -1.9999999999999998, 2.2e-16 from -2.
+        {"another rounding, within 1e-15", {TAPS3, {"re.txt", "6\n-2\n2\n-2\n"}, {"im.txt", "0\n-2\n0\n2"}}, "", "",
+         "", 0, {}, {}, args({CHECK, "--tolerance=1e-15"})},
+        {"another rounding, at tolerance 0", {TAPS3, {"re.txt", "6\n-2\n2\n-2\n"}, IM}, "", "",
+         "re.txt line 2 differs by 2.22044604925031e-016, more than 0.00000000000000e+000 times 6.00000000000000e+000\n",
+         1, {}, {}, args({CHECK, "--tolerance=0"})},
+        {"within a tolerance, a line short", {TAPS3, {"re.txt", "6\n-2\n2\n"}, IM}, "", "",
+         "re.txt has 3 lines; the computed table has 4\n", 1, {}, {}, args({CHECK, "--tolerance=1"})},
+        {"within a tolerance, a word", {TAPS3, {"re.txt", "6\nminus two\n2\n-2\n"}, IM}, "", "",
+         "Error: floating point number not found in re.txt\n       line 2:minus two\n\n", 1, {}, {},
+         args({CHECK, "--tolerance=1"})},
+        {"a tolerance without --check", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"}, args({"--tolerance=1"})},
+        {"a tolerance for Q integers", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({CHECK, "--tolerance=1", "--format=q15"})},
+        {"a tolerance for C arrays", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"}, args({CHECK, "--tolerance=1", "--c-array"})},
+        {"a tolerance with text after it", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"}, args({CHECK, "--tolerance=1e-3x"})},
+        {"a negative tolerance", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"}, args({CHECK, "--tolerance=-1"})},
+    };
+    for (Case c : cases) {
+        c.whole_folder = true;  // nothing created, emptied or written
         run_case(c);
     }
 }

@@ -35,14 +35,23 @@ struct RunOptions {
     int q_bits;    // 0: the default lines; 1 .. 31: Q integers
     bool strict;   // what the default lets pass is an error
     bool c_array;  // the tables as C arrays
+    bool check;    // compare the tables' files instead of writing them
+    double tolerance;  // checking: how far each line may be, times the largest value; -1 for none
 };
 
 static RunOptions read_options()
 {
-    RunOptions options = {0, console_option("strict") != nullptr, console_option("c-array") != nullptr};
+    RunOptions options = {0, console_option("strict") != nullptr, console_option("c-array") != nullptr,
+                          console_option("check") != nullptr, -1.0};
     if (const char* format = console_option("format"))
         if (!coef_parse_format(format, &options.q_bits))
             console_fail_usage();
+    if (const char* tolerance = console_option("tolerance")) {
+        // With --check and the default lines only.
+        if (!options.check || options.q_bits != 0 || options.c_array ||
+            !console_parse_option_number(tolerance, &options.tolerance))
+            console_fail_usage();
+    }
     return options;
 }
 
@@ -75,12 +84,15 @@ static int ask_length(const RunOptions& options)
 // here on; both are put in place when the run has succeeded), refusing the
 // kept files: each with the message that refuses it, in the order they are
 // checked.
-static CoefWriter* create_table(const char* prompt, std::string* name, const CoefKeptFile* kept, int kept_count)
+static CoefWriter* create_table(const char* prompt, std::string* name, const CoefKeptFile* kept, int kept_count,
+                                bool check)
 {
     console_ask_name(prompt, name);
     CoefWriter* table = nullptr;
     const CoefKeptFile* refused = nullptr;
-    switch (coef_create(name->c_str(), kept, kept_count, &table, &refused)) {
+    CoefOpenResult opened = check ? coef_open_check(name->c_str(), kept, kept_count, &table, &refused)
+                                  : coef_create(name->c_str(), kept, kept_count, &table, &refused);
+    switch (opened) {
     case COEF_OPENED:
         break;
     case COEF_OPEN_PROTECTED:
@@ -96,6 +108,8 @@ static CoefWriter* create_table(const char* prompt, std::string* name, const Coe
 static const ConsoleOption OPTIONS[] = {
     {"format", true},
     {"c-array", false},
+    {"check", false},
+    {"tolerance", true},
     {"strict", false},
 };
 
@@ -109,6 +123,10 @@ static const ConsoleProgram PROGRAM = {
     "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
     "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
     "  --c-array        each table as a C array to #include, of doubles or integers\n"
+    "  --check          compare each table's existing file with what would be\n"
+    "                   written, instead of writing: status 1 when one differs\n"
+    "  --tolerance=T    with --check: each line may differ by T times the largest\n"
+    "                   value of its table\n"
     "  --strict         a length that is not a power of four from 64 to 16384 is\n"
     "                   an error\n"
     "  --help           show this text\n"
@@ -167,7 +185,8 @@ int main(int argc, char** argv)
 
     std::string cosine_name;
     std::string sine_name;
-    CoefWriter* cosine_table = create_table("\n Name of Cosine table to be created: ", &cosine_name, streams.row, 3);
+    CoefWriter* cosine_table = create_table("\n Name of Cosine table to be created: ", &cosine_name, streams.row, 3,
+                                         options.check);
     // Two writers on one file would interleave into a corrupted table: the
     // Sine table may not be the Cosine table's file under any name.
     const CoefKeptFile for_sine[4] = {
@@ -176,7 +195,8 @@ int main(int argc, char** argv)
         streams.row[1],
         streams.row[2],
     };
-    CoefWriter* sine_table = create_table(" Name of Sine table to be created: ", &sine_name, for_sine, 4);
+    CoefWriter* sine_table =
+        create_table(" Name of Sine table to be created: ", &sine_name, for_sine, 4, options.check);
 
     if (length <= THINKING_HARD_ABOVE)
         console_show("\n\n\t    Thinking . . .");
@@ -184,10 +204,18 @@ int main(int argc, char** argv)
         console_show("\n\n\t    Thinking hard . . .");
 
     TwiddleTablesResult result = TWIDDLE_TABLES_WRITTEN;
-    if (options.q_bits == 0 && !options.c_array)
+    std::size_t lines = length > 0 ? 3 * static_cast<std::size_t>(length / 4) : 0;
+    std::vector<double> angles, cosines, sines;
+    if (options.tolerance >= 0.0) {
+        angles.resize(lines);
+        cosines.resize(lines);
+        sines.resize(lines);
+        result = compute_twiddle_tables(length, pi, angles.data(), cosines.data(), sines.data());
+    } else if (options.q_bits == 0 && !options.c_array) {
         result = write_twiddle_tables(length, pi, cosine_table, sine_table);
-    else
+    } else {
         result = write_tables_in_memory(length, pi, options, cosine_table, cosine_name, sine_table, sine_name);
+    }
     switch (result) {
     case TWIDDLE_TABLES_WRITTEN:
         break;
@@ -197,11 +225,30 @@ int main(int argc, char** argv)
         console_fail_internal_check("the FFT length");
     }
 
-    if (!coef_close_writer(cosine_table))
-        console_fail("Error writing %s\n", cosine_name.c_str());
-    if (!coef_close_writer(sine_table))
-        console_fail("Error writing %s\n", sine_name.c_str());
+    // Checking, both tables are compared, and the run ends with status 1
+    // when either differs.
+    bool same = true;
+    if (options.tolerance >= 0.0) {
+        same = console_report_within(cosine_name.c_str(),
+                                     coef_check_within(cosine_name.c_str(), cosines.data(), 1, lines, options.tolerance),
+                                     options.tolerance);
+        same = console_report_within(sine_name.c_str(),
+                                     coef_check_within(sine_name.c_str(), sines.data(), 1, lines, options.tolerance),
+                                     options.tolerance) &&
+               same;
+        coef_close_check(cosine_table);
+        coef_close_check(sine_table);
+    } else if (options.check) {
+        same = console_report_check(cosine_name.c_str(), coef_close_check(cosine_table));
+        same = console_report_check(sine_name.c_str(), coef_close_check(sine_table)) && same;
+    } else {
+        if (!coef_close_writer(cosine_table))
+            console_fail("Error writing %s\n", cosine_name.c_str());
+        if (!coef_close_writer(sine_table))
+            console_fail("Error writing %s\n", sine_name.c_str());
+    }
 
     console_show("\n    Done!\n\n");
-    return console_finish();
+    int status = console_finish();
+    return same ? status : 1;
 }

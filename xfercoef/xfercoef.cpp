@@ -57,6 +57,8 @@ struct RunOptions {
     int shift;     // Q: every value times 2^-shift first
     bool strict;   // what the default lets pass is an error
     bool c_array;  // the outputs as C arrays
+    bool check;    // compare the outputs' files instead of writing them
+    double tolerance;  // checking: how far each line may be, times the largest value; -1 for none
 };
 
 // The largest shift that --shift takes.
@@ -64,10 +66,17 @@ constexpr int MAX_SHIFT = 62;
 
 static RunOptions read_options()
 {
-    RunOptions options = {0, 0, console_option("strict") != nullptr, console_option("c-array") != nullptr};
+    RunOptions options = {0, 0, console_option("strict") != nullptr, console_option("c-array") != nullptr,
+                          console_option("check") != nullptr, -1.0};
     if (const char* format = console_option("format"))
         if (!coef_parse_format(format, &options.q_bits))
             console_fail_usage();
+    if (const char* tolerance = console_option("tolerance")) {
+        // With --check and the default lines only.
+        if (!options.check || options.q_bits != 0 || options.c_array ||
+            !console_parse_option_number(tolerance, &options.tolerance))
+            console_fail_usage();
+    }
     if (const char* shift = console_option("shift")) {
         // With a Q format only: decimal digits, no sign, 0 .. 62.
         if (options.q_bits == 0 || !console_parse_small_number(shift, MAX_SHIFT, &options.shift))
@@ -115,12 +124,14 @@ struct Output {
 constexpr int KEPT_FILE_COUNT = 4;
 
 // Asks for one output's name and opens it, refusing the kept files.
-static Output create_output(const char* prompt, const CoefKeptFile (&kept)[KEPT_FILE_COUNT])
+static Output create_output(const char* prompt, const CoefKeptFile (&kept)[KEPT_FILE_COUNT], bool check)
 {
     Output output = {"", nullptr};
     console_ask_name(prompt, &output.name);
     const CoefKeptFile* refused = nullptr;
-    switch (coef_create(output.name.c_str(), kept, KEPT_FILE_COUNT, &output.file, &refused)) {
+    CoefOpenResult opened = check ? coef_open_check(output.name.c_str(), kept, KEPT_FILE_COUNT, &output.file, &refused)
+                                  : coef_create(output.name.c_str(), kept, KEPT_FILE_COUNT, &output.file, &refused);
+    switch (opened) {
     case COEF_OPENED:
         break;
     case COEF_OPEN_PROTECTED:
@@ -185,13 +196,22 @@ struct Part {
 const Part REAL_PARTS = {&ComplexSample::re, "real parts"};
 const Part IMAGINARY_PARTS = {&ComplexSample::im, "imaginary parts"};
 
-// Writes one part of every entry to an output and closes it.
-static void write_part(const Output& output, const ComplexSample* data, int fft_size, const Part& part,
+// Writes one part of every entry to an output and closes it; checking, the
+// result tells whether its file holds what would be written.
+static bool write_part(const Output& output, const ComplexSample* data, int fft_size, const Part& part,
                        const RunOptions& options, const std::string& tap_name)
 {
     // One part of every entry: every second double of the array.
     static_assert(sizeof(ComplexSample) == 2 * sizeof(double));
     const double* values = &(data->*part.member);
+    if (options.tolerance >= 0.0) {
+        bool close = console_report_within(
+            output.name.c_str(),
+            coef_check_within(output.name.c_str(), values, 2, static_cast<std::size_t>(fft_size), options.tolerance),
+            options.tolerance);
+        coef_close_check(output.file);
+        return close;
+    }
     std::vector<std::int32_t> q;
     if (options.q_bits > 0) {
         // The computed double times 2^-shift (exact but where it lands among
@@ -215,14 +235,19 @@ static void write_part(const Output& output, const ComplexSample* data, int fft_
     } else {
         coef_write_values(output.file, values, static_cast<std::size_t>(fft_size), 2);
     }
+    if (options.check)
+        return console_report_check(output.name.c_str(), coef_close_check(output.file));
     if (!coef_close_writer(output.file))
         console_fail("Error writing %s\n", output.name.c_str());
+    return true;
 }
 
 static const ConsoleOption OPTIONS[] = {
     {"format", true},
     {"shift", true},
     {"c-array", false},
+    {"check", false},
+    {"tolerance", true},
     {"strict", false},
 };
 
@@ -237,6 +262,10 @@ static const ConsoleProgram PROGRAM = {
     "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
     "  --shift=S        with qN: every value times 2^-S first, S from 0 to 62\n"
     "  --c-array        each output as a C array to #include, of doubles or integers\n"
+    "  --check          compare each output's existing file with what would be\n"
+    "                   written, instead of writing: status 1 when one differs\n"
+    "  --tolerance=T    with --check: each line may differ by T times the largest\n"
+    "                   value of its table\n"
     "  --strict         text after a tap's number, a tap line longer than 255\n"
     "                   characters and a size not a power of two are errors\n"
     "  --help           show this text\n"
@@ -327,16 +356,21 @@ int main(int argc, char** argv)
     // The real parts are written (aside) before the second name is asked,
     // as the dialogue always has; a file written in place is emptied only
     // once both names have passed their checks.
-    Output real = create_output("\nEnter the output filename for real coefficients: ", kept);
+    // Checking, each file is compared where it would be written, and the
+    // run ends with status 1 when either differs.
+    bool same = true;
+    Output real = create_output("\nEnter the output filename for real coefficients: ", kept, options.check);
     bool real_waits = coef_writer_in_place(real.file);
     if (!real_waits)
-        write_part(real, data, fft_size, REAL_PARTS, options, tap_name);
-    Output imaginary = create_output("\nEnter the output filename for imaginary coefficients: ", kept);
+        same = write_part(real, data, fft_size, REAL_PARTS, options, tap_name);
+    Output imaginary =
+        create_output("\nEnter the output filename for imaginary coefficients: ", kept, options.check);
     if (real_waits)
-        write_part(real, data, fft_size, REAL_PARTS, options, tap_name);
-    write_part(imaginary, data, fft_size, IMAGINARY_PARTS, options, tap_name);
+        same = write_part(real, data, fft_size, REAL_PARTS, options, tap_name);
+    same = write_part(imaginary, data, fft_size, IMAGINARY_PARTS, options, tap_name) && same;
 
     std::free(storage);
     console_show("\n");
-    return console_finish();
+    int status = console_finish();
+    return same ? status : 1;
 }
