@@ -104,7 +104,7 @@ static const char* take_digits(const char* p, const char* end, std::uint64_t* va
 // zero at end, or earlier), with VALUE its significand too.  Returns false
 // when the mantissa has no digit before or after the point.
 template <bool VALUE>
-static bool scan_number(const char* p, const char* end, NumberText* number)
+__attribute__((always_inline)) static inline bool scan_number(const char* p, const char* end, NumberText* number)
 {
     number->sign = p;
     number->negative = *p == '-';
@@ -299,8 +299,11 @@ static double convert_number(const NumberText& number)
 }
 
 // The number at the start of line[0 .. length), or what the line is instead.
+// Always inlined, as scan_number is: each pass keeps them in line (called
+// from a third place, the strict test, they were not, and both tap passes
+// took 8 % longer).
 template <bool VALUE>
-static CoefParseResult scan_line(const char* line, std::size_t length, NumberText* number)
+__attribute__((always_inline)) static inline CoefParseResult scan_line(const char* line, std::size_t length, NumberText* number)
 {
     const char* p = line;
     while (is_white_space(*p))
