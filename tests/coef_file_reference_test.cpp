@@ -274,6 +274,42 @@ std::string random_line(std::mt19937_64& random)
     return line.substr(0, COEF_LINE_MAX);
 }
 
+TEST(CoefQReference, RoundsAsTheCLibraryRoundsExactly)
+{
+    // The Q integer of a double against the C library's exact rounding of
+    // its exact scaling (ldexp and nearbyint, both exact by IEEE), for
+    // every Q format: uniform values, values next to every halfway point
+    // of a few scales, and the edges.
+    std::mt19937_64 random(28);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    long values = 0;
+    long differences = 0;
+    for (int q_bits = 1; q_bits <= COEF_Q_MAX_BITS; ++q_bits) {
+        std::vector<double> sample = {1.0, -1.0, 0.0, -0.0, 0x1p-1074, std::nextafter(1.0, 0.0)};
+        for (long i = 0; i < sweep(30000); ++i)
+            sample.push_back(uniform(random));
+        for (long k = -40; k < 40; ++k) {
+            double half = std::ldexp(static_cast<double>(k) + 0.5, -q_bits);
+            for (double v : {half, std::nextafter(half, 2.0), std::nextafter(half, -2.0)})
+                if (std::fabs(v) <= 1.0)
+                    sample.push_back(v);
+        }
+        for (double v : sample) {
+            std::int32_t q = 0;
+            ASSERT_TRUE(coef_q_of(v, q_bits, &q));
+            double want = std::nearbyint(std::ldexp(v, q_bits));
+            if (want == std::ldexp(1.0, q_bits))
+                want -= 1.0;
+            if (static_cast<double>(q) != want && ++differences <= 5)
+                ADD_FAILURE() << std::hexfloat << v << " Q" << q_bits << ": " << q << " want " << want;
+            ++values;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    figures_record("Q integers, Q1 to Q31: %ld doubles, %ld differ from the C library's exact rounding", values,
+                   differences);
+}
+
 TEST(CoefParseLineReference, MatchesStrtodOnTheAcceptedTextForAMillionLines)
 {
     // The rule as a POSIX extended regular expression: leftmost-longest
