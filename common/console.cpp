@@ -226,6 +226,21 @@ static void read_command_line(int argc, char** argv, const ConsoleProgram& progr
     }
 }
 
+ConsoleOutputOptions console_output_options()
+{
+    ConsoleOutputOptions options = {0, console_option("c-array") != nullptr, console_option("check") != nullptr,
+                                    -1.0, console_option("strict") != nullptr};
+    if (const char* format = console_option("format"))
+        if (!coef_parse_format(format, &options.q_bits))
+            console_fail_usage();
+    if (const char* tolerance = console_option("tolerance")) {
+        if (!options.check || options.q_bits != 0 || options.c_array ||
+            !console_parse_option_number(tolerance, &options.tolerance))
+            console_fail_usage();
+    }
+    return options;
+}
+
 const char* console_option(const char* name)
 {
     for (int i = 0; i < command_line_program->option_count && i < MOST_OPTIONS; ++i)

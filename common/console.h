@@ -71,6 +71,19 @@ void console_start(int argc, char** argv, const ConsoleProgram& program);
 // "" for one that takes no value.
 const char* console_option(const char* name);
 
+// The output options that both programs take, checked: --format=text or
+// qN, --c-array, --check, --tolerance=T (with --check, the default format
+// and no --c-array only) and --strict.  A value that is malformed or does
+// not apply ends the program as console_fail_usage does.
+struct ConsoleOutputOptions {
+    int q_bits;        // 0: the default lines; 1 .. 31: Q integers
+    bool c_array;      // the outputs as C arrays
+    bool check;        // compare the outputs' files instead of writing them
+    double tolerance;  // checking: how far each line may be, times the largest value; -1 for none
+    bool strict;       // what the default lets pass is an error
+};
+ConsoleOutputOptions console_output_options();
+
 // Ends the program as a wrong command line does: the usage line alone on
 // the error stream, status 2.  For a program's own checks of its options'
 // values, before it opens anything.

@@ -31,29 +31,7 @@ static void show_banner()
 }
 
 // The options of the run, checked before anything is opened.
-struct RunOptions {
-    int q_bits;    // 0: the default lines; 1 .. 31: Q integers
-    bool strict;   // what the default lets pass is an error
-    bool c_array;  // the tables as C arrays
-    bool check;    // compare the tables' files instead of writing them
-    double tolerance;  // checking: how far each line may be, times the largest value; -1 for none
-};
-
-static RunOptions read_options()
-{
-    RunOptions options = {0, console_option("strict") != nullptr, console_option("c-array") != nullptr,
-                          console_option("check") != nullptr, -1.0};
-    if (const char* format = console_option("format"))
-        if (!coef_parse_format(format, &options.q_bits))
-            console_fail_usage();
-    if (const char* tolerance = console_option("tolerance")) {
-        // With --check and the default lines only.
-        if (!options.check || options.q_bits != 0 || options.c_array ||
-            !console_parse_option_number(tolerance, &options.tolerance))
-            console_fail_usage();
-    }
-    return options;
-}
+using RunOptions = ConsoleOutputOptions;
 
 // Whether the length is a power of four from 64 to MAX_FFT_LENGTH, as the
 // banner advises.
@@ -175,7 +153,7 @@ static TwiddleTablesResult write_tables_in_memory(int length, double pi, const R
 int main(int argc, char** argv)
 {
     console_start(argc, argv, PROGRAM);
-    const RunOptions options = read_options();
+    const RunOptions options = console_output_options();
     const ConsoleStreams streams = console_kept_streams();
     // atan(1.0)*4.0 with a correctly rounded atan: the double nearest pi.
     double pi = TRIG_PI;

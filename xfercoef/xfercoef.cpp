@@ -51,14 +51,10 @@ static CoefReader* open_tap_file(const std::string& tap_name)
     }
 }
 
-// The options of the run, checked before anything is opened.
-struct RunOptions {
-    int q_bits;    // 0: the default lines; 1 .. 31: Q integers
-    int shift;     // Q: every value times 2^-shift first
-    bool strict;   // what the default lets pass is an error
-    bool c_array;  // the outputs as C arrays
-    bool check;    // compare the outputs' files instead of writing them
-    double tolerance;  // checking: how far each line may be, times the largest value; -1 for none
+// The options of the run, checked before anything is opened: the output
+// options of both programs, and the shift.
+struct RunOptions : ConsoleOutputOptions {
+    int shift;  // Q: every value times 2^-shift first
 };
 
 // The largest shift that --shift takes.
@@ -66,17 +62,7 @@ constexpr int MAX_SHIFT = 62;
 
 static RunOptions read_options()
 {
-    RunOptions options = {0, 0, console_option("strict") != nullptr, console_option("c-array") != nullptr,
-                          console_option("check") != nullptr, -1.0};
-    if (const char* format = console_option("format"))
-        if (!coef_parse_format(format, &options.q_bits))
-            console_fail_usage();
-    if (const char* tolerance = console_option("tolerance")) {
-        // With --check and the default lines only.
-        if (!options.check || options.q_bits != 0 || options.c_array ||
-            !console_parse_option_number(tolerance, &options.tolerance))
-            console_fail_usage();
-    }
+    RunOptions options = {console_output_options(), 0};
     if (const char* shift = console_option("shift")) {
         // With a Q format only: decimal digits, no sign, 0 .. 62.
         if (options.q_bits == 0 || !console_parse_small_number(shift, MAX_SHIFT, &options.shift))
