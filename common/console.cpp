@@ -192,7 +192,8 @@ static void read_command_line(int argc, char** argv, const ConsoleProgram& progr
     command_line_program = &program;
     if (argc <= 1)
         return;
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    // "-h" alone is "--help"; with other arguments it is an answer.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf("%s\n%s", program.usage, program.help);
         std::exit(console_finish());
     }

@@ -433,7 +433,7 @@ TEST(Triglist, AnswersHelpVersionAndAWrongCommandLine)
         "arguments it asks for each of these in turn.\n"
         "Options:\n"
         "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
-        "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
+        "                   fixed-point integer of Q N (q15, q23, q31), exactly rounded\n"
         "  --c-array        each table as a C array to #include, of doubles or integers\n"
         "  --check          compare each table's existing file with what would be\n"
         "                   written, instead of writing: status 1 when one differs\n"
@@ -446,6 +446,7 @@ TEST(Triglist, AnswersHelpVersionAndAWrongCommandLine)
     auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
     const Case cases[] = {
         {"--help", {}, "", help, "", 0, {}, {}, args({"--help"})},
+        {"-h alone", {}, "", help, "", 0, {}, {}, args({"-h"})},
         {"--version", {}, "", "triglist 1.2\n", "", 0, {}, {}, args({"--version"})},
         {"two arguments", {}, "", "", USAGE, 2, {}, {"c"}, args({"64", "c"})},
         {"four arguments", {}, "", "", USAGE, 2, {}, {"c"}, args({"64", "c", "s", "x"})},
@@ -549,6 +550,11 @@ TEST(Triglist, WritesFixedPointTablesAndRefusesStrictlyWhatItWasNotMadeFor)
     };
     for (const Case& c : cases)
         run_case(c);
+    // Every line of the help fits a terminal of 80 columns.
+    for (size_t at = 0, end; at < help.size(); at = end + 1) {
+        end = help.find('\n', at);
+        EXPECT_LE(end - at, 79u) << help.substr(at, end - at);
+    }
 }
 
 TEST(Triglist, SurvivesHostileInput)

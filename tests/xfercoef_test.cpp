@@ -480,13 +480,14 @@ TEST(Xfercoef, TakesTheAnswersAsArguments)
 TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
 {
     const std::string help = USAGE +
-        "Turns the taps of an FIR filter (TAPFILE, one per line) into the transfer-function\n"
-        "coefficients of BLKCONV.ASM: pads them with zeros to SIZE points, transforms them\n"
-        "with a forward radix-2 FFT and writes the real parts to REAL and the imaginary\n"
-        "parts to IMAG.  Without arguments it asks for each of these in turn.\n"
+        "Turns the taps of an FIR filter (TAPFILE, one per line) into the\n"
+        "transfer-function coefficients of BLKCONV.ASM: pads them with zeros to SIZE\n"
+        "points, transforms them with a forward radix-2 FFT and writes the real parts\n"
+        "to REAL and the imaginary parts to IMAG.  Without arguments it asks for each\n"
+        "of these in turn.\n"
         "Options:\n"
         "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
-        "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
+        "                   fixed-point integer of Q N (q15, q23, q31), ties to even\n"
         "  --shift=S        with qN: every value times 2^-S first, S from 0 to 62\n"
         "  --c-array        each output as a C array to #include, of doubles or integers\n"
         "  --check          compare each output's existing file with what would be\n"
@@ -500,6 +501,7 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
     auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
     const Case cases[] = {
         {"--help", {}, "", help, "", 0, {}, {}, args({"--help"})},
+        {"-h alone", {}, "", help, "", 0, {}, {}, args({"-h"})},
         {"--version", {}, "", "xfercoef 1.2\n", "", 0, {}, {}, args({"--version"})},
         {"one argument", {TAPS3}, "", "", USAGE, 2, {}, {}, args({"taps.txt"})},
         {"three arguments", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"}, args({"taps.txt", "4", "re.txt"})},
@@ -539,6 +541,11 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
     };
     for (const Case& c : cases)
         run_case(c);
+    // Every line of the help fits a terminal of 80 columns.
+    for (size_t at = 0, end; at < help.size(); at = end + 1) {
+        end = help.find('\n', at);
+        EXPECT_LE(end - at, 79u) << help.substr(at, end - at);
+    }
 }
 
 TEST(Xfercoef, WritesFixedPointValuesAndRefusesWhatDoesNotFit)

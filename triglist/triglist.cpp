@@ -99,7 +99,7 @@ static const ConsoleProgram PROGRAM = {
     "arguments it asks for each of these in turn.\n"
     "Options:\n"
     "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
-    "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
+    "                   fixed-point integer of Q N (q15, q23, q31), exactly rounded\n"
     "  --c-array        each table as a C array to #include, of doubles or integers\n"
     "  --check          compare each table's existing file with what would be\n"
     "                   written, instead of writing: status 1 when one differs\n"

@@ -239,13 +239,14 @@ static const ConsoleOption OPTIONS[] = {
 
 static const ConsoleProgram PROGRAM = {
     "usage: xfercoef [OPTIONS] [TAPFILE SIZE REAL IMAG]",
-    "Turns the taps of an FIR filter (TAPFILE, one per line) into the transfer-function\n"
-    "coefficients of BLKCONV.ASM: pads them with zeros to SIZE points, transforms them\n"
-    "with a forward radix-2 FFT and writes the real parts to REAL and the imaginary\n"
-    "parts to IMAG.  Without arguments it asks for each of these in turn.\n"
+    "Turns the taps of an FIR filter (TAPFILE, one per line) into the\n"
+    "transfer-function coefficients of BLKCONV.ASM: pads them with zeros to SIZE\n"
+    "points, transforms them with a forward radix-2 FFT and writes the real parts\n"
+    "to REAL and the imaginary parts to IMAG.  Without arguments it asks for each\n"
+    "of these in turn.\n"
     "Options:\n"
     "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
-    "                   fixed-point integer of Q N (q15, q23, q31), correctly rounded\n"
+    "                   fixed-point integer of Q N (q15, q23, q31), ties to even\n"
     "  --shift=S        with qN: every value times 2^-S first, S from 0 to 62\n"
     "  --c-array        each output as a C array to #include, of doubles or integers\n"
     "  --check          compare each output's existing file with what would be\n"
