@@ -460,6 +460,11 @@ TEST(Triglist, AnswersHelpVersionAndAWrongCommandLine)
     };
     for (const Case& c : cases)
         run_case(c);
+    // Every line of the help fits a terminal of 80 columns.
+    for (size_t at = 0, end; at < help.size(); at = end + 1) {
+        end = help.find('\n', at);
+        EXPECT_LE(end - at, 79u) << help.substr(at, end - at);
+    }
 }
 
 // A golden table's values with six decimals, LF line ends: a table that
@@ -550,11 +555,6 @@ TEST(Triglist, WritesFixedPointTablesAndRefusesStrictlyWhatItWasNotMadeFor)
     };
     for (const Case& c : cases)
         run_case(c);
-    // Every line of the help fits a terminal of 80 columns.
-    for (size_t at = 0, end; at < help.size(); at = end + 1) {
-        end = help.find('\n', at);
-        EXPECT_LE(end - at, 79u) << help.substr(at, end - at);
-    }
 }
 
 TEST(Triglist, SurvivesHostileInput)
