@@ -15,7 +15,20 @@ for file in bin/xfercoef bin/triglist share/man/man1/xfercoef.1.gz share/man/man
     [ -e "$scratch/prefix/$file" ] || { echo "cmake --install left out $file"; exit 1; }
 done
 
-(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
+# Built where the program file cannot be run, as on a machine with only
+# the quick start's tools: as root, in a mount namespace of its own with
+# /dev/null over it (find_program searches the system's folders whatever
+# PATH says); otherwise as it is.
+package() {
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null
+}
+file_program=$(command -v file || true)
+if [ "$(id -u)" = 0 ] && [ -n "$file_program" ] && command -v unshare >/dev/null; then
+    (cd "$scratch" && unshare -m sh -c 'mount --bind /dev/null "$1" && shift && exec "$@"' sh "$file_program" \
+        cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
+else
+    (cd "$scratch" && package)
+fi
 deb=$(ls "$scratch"/package/*.deb)
 # Lintian, as root too (it only warns that it should not be).
 lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2)
