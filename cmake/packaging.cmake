@@ -34,6 +34,9 @@ if(WIN32)
   file(WRITE ${CMAKE_BINARY_DIR}/README.txt "${readme_text}")
   install(TARGETS xfercoef triglist RUNTIME DESTINATION .)
   install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt ${CMAKE_BINARY_DIR}/README.txt ${manual_pages} DESTINATION .)
+  # The example that README.txt's commands use, and its plotting script.
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/lowpass63.txt ${PROJECT_SOURCE_DIR}/examples/plot_response.gp
+          DESTINATION examples)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME coeftools-${PROJECT_VERSION}-win64)
 else()
@@ -65,6 +68,9 @@ else()
        "License: Expat\n"
        " ${licence_body}")
   install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The example that the manual pages' commands use, and its plotting script.
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/lowpass63.txt ${PROJECT_SOURCE_DIR}/examples/plot_response.gp
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   if(coef_static_programs)
     install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME coeftools)
   endif()

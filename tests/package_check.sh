@@ -11,7 +11,8 @@ trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 for file in bin/xfercoef bin/triglist share/man/man1/xfercoef.1.gz share/man/man1/triglist.1.gz \
-    share/doc/coeftools/copyright share/doc/coeftools/changelog.gz; do
+    share/doc/coeftools/copyright share/doc/coeftools/changelog.gz share/doc/coeftools/examples/lowpass63.txt \
+    share/doc/coeftools/examples/plot_response.gp; do
     [ -e "$scratch/prefix/$file" ] || { echo "cmake --install left out $file"; exit 1; }
 done
 
@@ -54,4 +55,11 @@ for file in usr/bin/xfercoef usr/bin/triglist usr/share/man/man1/xfercoef.1.gz u
 done
 
 "$source/tests/session.sh" "$source" "$scratch/root/usr/bin/xfercoef" "$scratch/root/usr/bin/triglist"
+# The manual page's example, with the packaged tap file, from a writable
+# folder.
+example=$scratch/root/usr/share/doc/coeftools/examples/lowpass63.txt
+[ -e "$example" ] || { echo "the package left out the example"; exit 1; }
+(cd "$scratch" && "$scratch/root/usr/bin/xfercoef" --strict "$example" 1024 re.txt im.txt &&
+    "$scratch/root/usr/bin/xfercoef" --check "$example" 1024 re.txt im.txt)
+cmp "$scratch/re.txt" "$source/examples/lowpass63_re.txt" || { echo "the example's real parts differ"; exit 1; }
 echo "package $(basename "$deb") installs, and its programs pass the session"

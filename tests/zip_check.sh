@@ -17,8 +17,10 @@ zip="$scratch/package/coeftools-$version-win64.zip"
 python3 -m zipfile -e "$zip" "$scratch/unpacked"
 folder="$scratch/unpacked/coeftools-$version-win64"
 contents=$(cd "$folder" && ls | sort | tr '\n' ' ')
-[ "$contents" = "LICENSE.txt README.txt triglist.exe triglist.html xfercoef.exe xfercoef.html " ] ||
+[ "$contents" = "LICENSE.txt README.txt examples triglist.exe triglist.html xfercoef.exe xfercoef.html " ] ||
     { echo "the ZIP file holds: $contents"; exit 1; }
+examples=$(cd "$folder/examples" && ls | sort | tr '\n' ' ')
+[ "$examples" = "lowpass63.txt plot_response.gp " ] || { echo "the ZIP file's examples are: $examples"; exit 1; }
 for page in xfercoef triglist; do
     grep -q "DIAGNOSTICS" "$folder/$page.html" || { echo "$page.html lacks the manual's text"; exit 1; }
 done
@@ -36,4 +38,33 @@ for program in xfercoef triglist; do
 done
 
 "$source/tests/session.sh" "$source" "$folder/xfercoef.exe" "$folder/triglist.exe" "$@"
+
+# README.txt's cmd.exe commands, as written, from the unpacked folder: the
+# line after "cmd.exe:", and the lines indented under a "cmd.exe:" alone.
+python3 - "$folder/README.txt" >"$folder/readme_examples.bat" <<'EOF'
+import re
+import sys
+lines = open(sys.argv[1], newline='').read().split('\r\n')
+commands = []
+i = 0
+while i < len(lines):
+    one = re.match(r'^    cmd\.exe: +(\S.*)$', lines[i])
+    if one:
+        commands.append(one.group(1))
+    elif lines[i] == '    cmd.exe:':
+        while i + 1 < len(lines) and lines[i + 1].startswith('        '):
+            i += 1
+            commands.append(lines[i].strip())
+    i += 1
+if len(commands) < 3:
+    sys.exit('README.txt names too few cmd.exe commands: %r' % commands)
+sys.stdout.write('@echo off\r\n' + ''.join(c + '\r\n' for c in commands))
+EOF
+said=$(cd "$folder" && "$@" cmd /c readme_examples.bat 2>/dev/null | tr -d '\r')
+[ -z "$said" ] || { echo "README.txt's commands said: $said"; exit 1; }
+cmp "$folder/re.txt" "$source/examples/lowpass63_re.txt" ||
+    { echo "README.txt's commands did not write the example's real parts"; exit 1; }
+for table in im.txt cos1024.txt sin1024.txt; do
+    [ -s "$folder/$table" ] || { echo "README.txt's commands did not write $table"; exit 1; }
+done
 echo "$(basename "$zip") unpacks, and its programs pass the session"
