@@ -50,6 +50,21 @@ static bool os_rewind(int fd)
     return _lseeki64(fd, 0, SEEK_SET) == 0;
 }
 
+static bool os_can_rewind(int fd)
+{
+    return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK &&
+           _lseeki64(fd, 0, SEEK_CUR) >= 0;
+}
+
+// Standard input's own descriptor, again, in binary mode.
+static int os_standard_input()
+{
+    int fd = _dup(0);
+    if (fd >= 0)
+        _setmode(fd, _O_BINARY);
+    return fd;
+}
+
 bool coef_close_descriptor(int fd)
 {
     return _close(fd) == 0;
@@ -120,6 +135,18 @@ static long long os_read(int fd, void* buffer, size_t size)
 static bool os_rewind(int fd)
 {
     return lseek(fd, 0, SEEK_SET) == 0;
+}
+
+static bool os_can_rewind(int fd)
+{
+    return lseek(fd, 0, SEEK_CUR) >= 0;
+}
+
+// Standard input's own descriptor, again: the reader closes its own, and
+// descriptor 0 must stay taken.
+static int os_standard_input()
+{
+    return fcntl(0, F_DUPFD_CLOEXEC, 3);
 }
 
 bool coef_close_descriptor(int fd)
@@ -218,8 +245,46 @@ struct CoefReader {
     size_t length;     // one past the last byte of the text in block
     bool text_ended;   // nothing more will be read: the end of the file, a Ctrl-Z, or a failure
     bool failed;
+    // A file that cannot be rewound (a pipe, a FIFO, a terminal) is kept in
+    // memory as it is read, and read again from there: memory in
+    // proportion to what the passes read.
+    bool keeping;
+    bool replaying;
+    unsigned char* kept;
+    size_t kept_length;
+    size_t kept_capacity;
+    size_t replayed;   // the next kept byte to read again
     unsigned char block[READ_BLOCK_SIZE];
 };
+
+// The next bytes of the file, or of its kept copy: as os_read.
+static long long read_source(CoefReader* reader, unsigned char* buffer, size_t size)
+{
+    if (reader->replaying) {
+        size_t n = reader->kept_length - reader->replayed;
+        n = n < size ? n : size;
+        std::memcpy(buffer, reader->kept + reader->replayed, n);
+        reader->replayed += n;
+        return static_cast<long long>(n);
+    }
+    long long n = os_read(reader->fd, buffer, size);
+    if (n > 0 && reader->keeping) {
+        size_t needed = reader->kept_length + static_cast<size_t>(n);
+        if (needed > reader->kept_capacity) {
+            size_t capacity = reader->kept_capacity == 0 ? READ_BLOCK_SIZE : reader->kept_capacity;
+            while (capacity < needed)
+                capacity *= 2;
+            unsigned char* grown = static_cast<unsigned char*>(std::realloc(reader->kept, capacity));
+            if (grown == nullptr)
+                return -1;  // no memory to keep it: the file cannot be read twice
+            reader->kept = grown;
+            reader->kept_capacity = capacity;
+        }
+        std::memcpy(reader->kept + reader->kept_length, buffer, static_cast<size_t>(n));
+        reader->kept_length = needed;
+    }
+    return n;
+}
 
 // Moves the unread bytes to the start of the block and reads until the
 // window is full or the text ends.  The first Ctrl-Z ends the text.
@@ -230,7 +295,7 @@ static void fill_window(CoefReader* reader)
     reader->position = 0;
     reader->length = unread;
     while (!reader->text_ended && reader->length < LINE_WINDOW) {
-        long long n = os_read(reader->fd, reader->block + reader->length, READ_BLOCK_SIZE - reader->length);
+        long long n = read_source(reader, reader->block + reader->length, READ_BLOCK_SIZE - reader->length);
         if (n <= 0) {
             reader->text_ended = true;
             reader->failed = n < 0;
@@ -246,12 +311,15 @@ static void fill_window(CoefReader* reader)
     }
 }
 
-CoefOpenResult coef_open(const char* name, CoefReader** reader)
+// The reader of an open descriptor (or of none: fd < 0, errno set).
+static CoefOpenResult open_reader(int fd, CoefReader** reader)
 {
     CoefReader* opened = static_cast<CoefReader*>(std::malloc(sizeof(CoefReader)));
-    if (opened == nullptr)
+    if (opened == nullptr) {
+        if (fd >= 0)
+            coef_close_descriptor(fd);
         return COEF_OPEN_OUT_OF_MEMORY;
-    int fd = os_open_for_reading(name);
+    }
     if (fd < 0) {
         int error = errno;
         std::free(opened);
@@ -269,6 +337,12 @@ CoefOpenResult coef_open(const char* name, CoefReader** reader)
     opened->length = 0;
     opened->text_ended = false;
     opened->failed = false;
+    opened->keeping = !os_can_rewind(fd);
+    opened->replaying = false;
+    opened->kept = nullptr;
+    opened->kept_length = 0;
+    opened->kept_capacity = 0;
+    opened->replayed = 0;
     // Reading at once turns a name that opens but cannot be read (a
     // directory) into a failure to open.
     fill_window(opened);
@@ -371,11 +445,27 @@ CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZ
     return COEF_READ_LINE;
 }
 
+CoefOpenResult coef_open(const char* name, CoefReader** reader)
+{
+    return open_reader(os_open_for_reading(name), reader);
+}
+
+CoefOpenResult coef_open_standard_input(CoefReader** reader)
+{
+    return open_reader(os_standard_input(), reader);
+}
+
 void coef_rewind(CoefReader* reader)
 {
     reader->position = 0;
     reader->length = 0;
     reader->text_ended = false;
+    if (reader->keeping) {
+        // Read again from the kept copy; a failure while it was read stays one.
+        reader->replaying = true;
+        reader->replayed = 0;
+        return;
+    }
     if (!os_rewind(reader->fd)) {
         reader->text_ended = true;
         reader->failed = true;
@@ -385,5 +475,6 @@ void coef_rewind(CoefReader* reader)
 void coef_close_reader(CoefReader* reader)
 {
     coef_close_descriptor(reader->fd);
+    std::free(reader->kept);
     std::free(reader);
 }

@@ -295,8 +295,12 @@ enum CoefReadResult {
 // whole; a final LF yields no empty line.
 CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZE], std::size_t* length);
 
+// Standard input, read from where it stands, as coef_open reads a file.
+CoefOpenResult coef_open_standard_input(CoefReader** reader);
+
 // Makes the next coef_read_line start again at the first line.  A file that
-// cannot be rewound (a pipe) makes the next coef_read_line report an error.
+// cannot be rewound (a pipe, a FIFO, a terminal) was kept in memory as it
+// was read, and is read again from there.
 void coef_rewind(CoefReader* reader);
 
 // Closes a file opened for reading and frees the handle.

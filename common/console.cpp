@@ -242,6 +242,11 @@ ConsoleOutputOptions console_output_options()
     return options;
 }
 
+bool console_answers_are_arguments()
+{
+    return answers_are_arguments();
+}
+
 const char* console_option(const char* name)
 {
     for (int i = 0; i < command_line_program->option_count && i < MOST_OPTIONS; ++i)

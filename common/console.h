@@ -67,6 +67,9 @@ struct ConsoleProgram {
 // wrong number of answers) ends it as console_fail_usage does.
 void console_start(int argc, char** argv, const ConsoleProgram& program);
 
+// Whether the answers are the command line's arguments (not typed).
+bool console_answers_are_arguments();
+
 // The value of an option on the command line: null when it was not given,
 // "" for one that takes no value.
 const char* console_option(const char* name);

@@ -534,8 +534,8 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
          args({"--", "taps.txt", "4", "--re.txt", "im.txt"})},
         {"answers after --", {TAPS3}, "", "", "", 0, {TAPS3, {"re.txt", RE3}, {"im.txt", IM3}}, {},
          args({"--", "taps.txt", "4", "re.txt", "im.txt"})},
-        {"- is an answer", {TAPS3}, "", "", "Error opening -\n", 1, {}, {"re.txt"},
-         args({"-", "4", "re.txt", "im.txt"})},
+        {"- is an answer: the taps from standard input", {}, TAPS3.bytes, "", "", 0, {{"re.txt", RE3}, {"im.txt", IM3}},
+         {}, args({"-", "4", "re.txt", "im.txt"})},
         {"options and the dialogue", {TAPS3}, "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0,
          {TAPS3, {"re.txt", RE3}, {"im.txt", IM3}}, {}, args({"--strict", "--format=text"})},
     };
@@ -737,11 +737,30 @@ TEST(Xfercoef, WritesLongFilesLineByLine)
         run_case(c);
 }
 
-TEST(Xfercoef, ReportsATapFileThatCannotBeReadTwice)
+TEST(Xfercoef, ReadsTapsThatCannotBeRewound)
 {
-    // A pipe passes the counting pass but cannot be rewound for loading.
+    // Standard input (given as "-") and a FIFO are read once and kept in
+    // memory for the second pass: the same bytes as from a file, and every
+    // tap-file message, naming standard input "-".
+    auto args = [](const char* size) { return RunConditions{.arguments = {"-", size, "re.txt", "im.txt"}}; };
+    const Case cases[] = {
+        {"taps from standard input", {}, TAPS3.bytes, "", "", 0, {{"re.txt", RE3}, {"im.txt", IM3}}, {}, args("4")},
+        {"a word", {}, "1\nx\n", "", "Error: floating point number not found in -\n       line 2:x\n\n", 1, {},
+         {"re.txt"}, args("4")},
+        {"beyond the range of doubles", {}, "1e999\n", "",
+         "Error: floating point number out of range in -\n       line 1:1e999\n\n", 1, {}, {"re.txt"}, args("4")},
+        {"too many lines", {}, repeat("0\n", 32768), "", "Error: - has more than 32767 lines\n", 1, {}, {"re.txt"},
+         args("4")},
+        {"a size not above the tap count", {}, TAPS3.bytes, "", "Error: Number of Taps must be less than the FFT size",
+         1, {}, {"re.txt"}, args("3")},
+        {"strict", {}, "1\n2 x\n", "", "Error: text after the number in -\n       line 2:2 x\n\n", 1, {}, {"re.txt"},
+         {.arguments = {"--strict", "-", "4", "re.txt", "im.txt"}}},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+
     if (!runs_on_this_platform(LINUX_ONLY))
-        GTEST_SKIP() << "a FIFO is Linux's";
+        return;
     EndToEndRecord record("a FIFO as the tap file");
     ScratchDir dir;
     ASSERT_EQ(mkfifo((dir / "taps.fifo").c_str(), 0600), 0);
@@ -749,15 +768,18 @@ TEST(Xfercoef, ReportsATapFileThatCannotBeReadTwice)
     ASSERT_GE(writer, 0);
     if (writer == 0) {
         int fd = open((dir / "taps.fifo").c_str(), O_WRONLY);
-        _exit(fd >= 0 && write(fd, "1\n2\n", 4) == 4 ? 0 : 1);
+        _exit(fd >= 0 && write(fd, TAPS3.bytes.data(), TAPS3.bytes.size()) == static_cast<ssize_t>(TAPS3.bytes.size())
+                  ? 0
+                  : 1);
     }
     ProgramResult result = program_run(program(), dir.path, "taps.fifo 4 re.txt im.txt\n");
     int writer_status = 0;
     waitpid(writer, &writer_status, 0);
-    EXPECT_EQ(result.out, until_size(2));
-    EXPECT_EQ(result.err, "Error reading taps.fifo\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_FALSE(file_exists(dir / "re.txt"));
+    EXPECT_EQ(result.out, whole_run(3));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(file_read(dir / "re.txt"), RE3);
+    EXPECT_EQ(file_read(dir / "im.txt"), IM3);
 }
 
 TEST(Xfercoef, ReportsATapFileThatChangedBetweenThePasses)

@@ -38,10 +38,13 @@ static void show_banner()
     console_show("_______________________________________________________________\n");
 }
 
+// The tap file; given as an argument, "-" is standard input (at the
+// prompts standard input carries the answers, and "-" is a name).
 static CoefReader* open_tap_file(const std::string& tap_name)
 {
     CoefReader* tap_file = nullptr;
-    switch (coef_open(tap_name.c_str(), &tap_file)) {
+    bool standard_input = console_answers_are_arguments() && tap_name == "-";
+    switch (standard_input ? coef_open_standard_input(&tap_file) : coef_open(tap_name.c_str(), &tap_file)) {
     case COEF_OPENED:
         return tap_file;
     case COEF_OPEN_OUT_OF_MEMORY:
