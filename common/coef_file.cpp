@@ -45,9 +45,9 @@ static long long os_read(int fd, void* buffer, size_t size)
     return _read(fd, buffer, static_cast<unsigned>(size));
 }
 
-static bool os_rewind(int fd)
+static bool os_rewind(int fd, long long offset)
 {
-    return _lseeki64(fd, 0, SEEK_SET) == 0;
+    return _lseeki64(fd, offset, SEEK_SET) == offset;
 }
 
 static bool os_can_rewind(int fd)
@@ -132,9 +132,9 @@ static long long os_read(int fd, void* buffer, size_t size)
     return n;
 }
 
-static bool os_rewind(int fd)
+static bool os_rewind(int fd, long long offset)
 {
-    return lseek(fd, 0, SEEK_SET) == 0;
+    return lseek(fd, static_cast<off_t>(offset), SEEK_SET) == offset;
 }
 
 static bool os_can_rewind(int fd)
@@ -254,10 +254,95 @@ struct CoefReader {
     size_t kept_length;
     size_t kept_capacity;
     size_t replayed;   // the next kept byte to read again
+    // The byte order mark at the start, skipped on both passes: 3 for
+    // UTF-8's, 2 for UTF-16's (whose code units are then read as the
+    // characters they encode), or 0.
+    size_t mark_length;
+    bool utf16;
+    bool big_endian;
+    int pending;       // UTF-16: the first byte of a code unit read in part, or -1
+    unsigned char start[3];  // the first pass: bytes read to find the mark, and not one
+    size_t start_length;
+    size_t start_taken;
     unsigned char block[READ_BLOCK_SIZE];
 };
 
 // The next bytes of the file, or of its kept copy: as os_read.
+static long long read_source(CoefReader* reader, unsigned char* buffer, size_t size);
+
+// The file's next bytes as they stand, the start first.
+static long long read_raw(CoefReader* reader, unsigned char* buffer, size_t size)
+{
+    if (reader->start_taken < reader->start_length) {
+        size_t n = reader->start_length - reader->start_taken;
+        n = n < size ? n : size;
+        std::memcpy(buffer, reader->start + reader->start_taken, n);
+        reader->start_taken += n;
+        return static_cast<long long>(n);
+    }
+    return read_source(reader, buffer, size);
+}
+
+// The text's next characters: the raw bytes, or for UTF-16 one character
+// for each code unit (below 128 the character itself, any other, and a
+// lone last byte, a "?", which no number holds).
+static long long read_text(CoefReader* reader, unsigned char* buffer, size_t size)
+{
+    if (!reader->utf16)
+        return read_raw(reader, buffer, size);
+    unsigned char raw[READ_BLOCK_SIZE];
+    size_t wanted = size < READ_BLOCK_SIZE / 2 ? size : READ_BLOCK_SIZE / 2;
+    for (;;) {
+        long long n = read_raw(reader, raw, 2 * wanted - (reader->pending >= 0 ? 1 : 0));
+        if (n < 0)
+            return n;
+        if (n == 0) {
+            if (reader->pending < 0)
+                return 0;
+            reader->pending = -1;
+            buffer[0] = '?';
+            return 1;
+        }
+        size_t out = 0;
+        for (long long i = 0; i < n; ++i) {
+            if (reader->pending < 0) {
+                reader->pending = raw[i];
+                continue;
+            }
+            unsigned unit = reader->big_endian ? (static_cast<unsigned>(reader->pending) << 8) | raw[i]
+                                               : (static_cast<unsigned>(raw[i]) << 8) | static_cast<unsigned>(reader->pending);
+            reader->pending = -1;
+            buffer[out++] = unit < 128 ? static_cast<unsigned char>(unit) : '?';
+        }
+        if (out > 0)
+            return static_cast<long long>(out);
+    }
+}
+
+// Reads the first bytes and tells the byte order mark, if any.
+static void find_mark(CoefReader* reader)
+{
+    reader->start_length = 0;
+    reader->start_taken = 0;
+    while (reader->start_length < 3) {
+        long long n = read_source(reader, reader->start + reader->start_length, 3 - reader->start_length);
+        if (n <= 0) {
+            reader->failed = n < 0;
+            break;
+        }
+        reader->start_length += static_cast<size_t>(n);
+    }
+    const unsigned char* b = reader->start;
+    size_t n = reader->start_length;
+    if (n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf)
+        reader->mark_length = 3;
+    else if (n >= 2 && ((b[0] == 0xff && b[1] == 0xfe) || (b[0] == 0xfe && b[1] == 0xff)))
+        reader->mark_length = 2;
+    reader->utf16 = reader->mark_length == 2;
+    reader->big_endian = reader->utf16 && b[0] == 0xfe;
+    reader->start_taken = reader->mark_length;
+}
+
 static long long read_source(CoefReader* reader, unsigned char* buffer, size_t size)
 {
     if (reader->replaying) {
@@ -295,7 +380,7 @@ static void fill_window(CoefReader* reader)
     reader->position = 0;
     reader->length = unread;
     while (!reader->text_ended && reader->length < LINE_WINDOW) {
-        long long n = read_source(reader, reader->block + reader->length, READ_BLOCK_SIZE - reader->length);
+        long long n = read_text(reader, reader->block + reader->length, READ_BLOCK_SIZE - reader->length);
         if (n <= 0) {
             reader->text_ended = true;
             reader->failed = n < 0;
@@ -343,6 +428,11 @@ static CoefOpenResult open_reader(int fd, CoefReader** reader)
     opened->kept_length = 0;
     opened->kept_capacity = 0;
     opened->replayed = 0;
+    opened->mark_length = 0;
+    opened->utf16 = false;
+    opened->big_endian = false;
+    opened->pending = -1;
+    find_mark(opened);
     // Reading at once turns a name that opens but cannot be read (a
     // directory) into a failure to open.
     fill_window(opened);
@@ -460,13 +550,17 @@ void coef_rewind(CoefReader* reader)
     reader->position = 0;
     reader->length = 0;
     reader->text_ended = false;
+    reader->pending = -1;
+    reader->start_length = 0;
+    reader->start_taken = 0;
     if (reader->keeping) {
-        // Read again from the kept copy; a failure while it was read stays one.
+        // Read again from the kept copy, past the mark; a failure while it
+        // was read stays one.
         reader->replaying = true;
-        reader->replayed = 0;
+        reader->replayed = reader->mark_length < reader->kept_length ? reader->mark_length : reader->kept_length;
         return;
     }
-    if (!os_rewind(reader->fd)) {
+    if (!os_rewind(reader->fd, static_cast<long long>(reader->mark_length))) {
         reader->text_ended = true;
         reader->failed = true;
     }

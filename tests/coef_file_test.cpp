@@ -731,19 +731,68 @@ TEST(CoefReadLine, SplitsLargeFilesLikeTheReference)
 }
 
 #ifndef _WIN32
-TEST(CoefReadLine, ReportsAFileThatCannotBeRewound)
+TEST(CoefReadLine, ReadsUtf16AcrossItsBlocksAsThePlainText)
 {
+    // 40000 lines of UTF-16 (over a megabyte) and the same text plain: the
+    // same lines on both passes, code units split across the reads.
+    std::string plain;
+    for (int i = 0; i < 40000; ++i)
+        plain += std::to_string(i * 7919 % 100003) + (i % 3 == 0 ? "\r\n" : "\n");
+    for (bool big_endian : {false, true}) {
+        std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";
+        for (char c : plain) {
+            bytes += big_endian ? '\0' : c;
+            bytes += big_endian ? c : '\0';
+        }
+        ScratchDir dir;
+        file_write(dir / "plain.txt", plain);
+        file_write(dir / "wide.txt", bytes);
+        CoefReader* expected = open(dir / "plain.txt");
+        CoefReader* wide = open(dir / "wide.txt");
+        ASSERT_NE(wide, nullptr);
+        for (int pass = 0; pass < 2; ++pass) {
+            long lines = 0;
+            for (;;) {
+                char a[COEF_LINE_BUFFER_SIZE], b[COEF_LINE_BUFFER_SIZE];
+                std::size_t length_a = 0, length_b = 0;
+                CoefReadResult ra = coef_read_line(expected, a, &length_a);
+                CoefReadResult rb = coef_read_line(wide, b, &length_b);
+                ASSERT_EQ(ra, rb) << "line " << lines + 1;
+                if (ra != COEF_READ_LINE)
+                    break;
+                ASSERT_EQ(std::string(a, length_a), std::string(b, length_b)) << "line " << lines + 1;
+                ++lines;
+            }
+            EXPECT_EQ(lines, 40000);
+            coef_rewind(expected);
+            coef_rewind(wide);
+        }
+        coef_close_reader(expected);
+        coef_close_reader(wide);
+    }
+}
+
+TEST(CoefReadLine, ReadsAPipeAgainFromWhatItKept)
+{
+    // A pipe cannot be rewound: what the first pass read is read again,
+    // a byte order mark skipped both times.
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(write(ends[1], "1\n", 2), 2);
+    const std::string text = "\xef\xbb\xbf" "1\n2";
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(ends[1]);
     CoefReader* reader = open("/dev/fd/" + std::to_string(ends[0]));
     ASSERT_NE(reader, nullptr);
-    char line[COEF_LINE_BUFFER_SIZE];
-    size_t length;
-    EXPECT_EQ(coef_read_line(reader, line, &length), COEF_READ_LINE);
-    coef_rewind(reader);
-    EXPECT_EQ(coef_read_line(reader, line, &length), COEF_READ_ERROR);
+    for (int pass = 0; pass < 2; ++pass) {
+        char line[COEF_LINE_BUFFER_SIZE];
+        size_t length;
+        ASSERT_EQ(coef_read_line(reader, line, &length), COEF_READ_LINE);
+        EXPECT_EQ(std::string(line, length), "1\n");
+        ASSERT_EQ(coef_read_line(reader, line, &length), COEF_READ_LINE);
+        EXPECT_EQ(std::string(line, length), "2");
+        EXPECT_EQ(coef_read_line(reader, line, &length), COEF_READ_END);
+        coef_rewind(reader);
+    }
     coef_close_reader(reader);
     close(ends[0]);
 }

@@ -737,6 +737,45 @@ TEST(Xfercoef, WritesLongFilesLineByLine)
         run_case(c);
 }
 
+// The three taps as a Windows editor writes them: UTF-16 with a byte order
+// mark, little- or big-endian, CR LF.
+std::string utf16(const std::string& text, bool big_endian)
+{
+    std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";
+    for (char c : text) {
+        bytes += big_endian ? '\0' : c;
+        bytes += big_endian ? c : '\0';
+    }
+    return bytes;
+}
+
+TEST(Xfercoef, ReadsTapFilesAsWindowsEditorsWriteThem)
+{
+    auto args = [] { return RunConditions{.arguments = {"taps.txt", "4", "re.txt", "im.txt"}}; };
+    const std::vector<File> same = {{"re.txt", RE3}, {"im.txt", IM3}};
+    // "2é": a code unit above 127 is a character that no number holds.
+    std::string accented = utf16("1.0\r\n2", false) + "\xe9" + std::string(1, '\0') + utf16("\r\n", false).substr(2);
+    const Case cases[] = {
+        {"UTF-8 with a byte order mark", {{"taps.txt", "\xef\xbb\xbf" + TAPS3.bytes}}, "", "", "", 0, same, {}, args()},
+        {"UTF-16, little-endian", {{"taps.txt", utf16(TAPS3.bytes, false)}}, "", "", "", 0, same, {}, args()},
+        {"UTF-16, big-endian", {{"taps.txt", utf16(TAPS3.bytes, true)}}, "", "", "", 0, same, {}, args()},
+        {"UTF-16 from standard input", {}, utf16(TAPS3.bytes, false), "", "", 0, same, {},
+         {.arguments = {"-", "4", "re.txt", "im.txt"}}},
+        {"UTF-16 with a word", {{"taps.txt", utf16("1\r\nabc\r\n", false)}}, "", "",
+         "Error: floating point number not found in taps.txt\n       line 2:abc\n\n", 1, {}, {"re.txt"}, args()},
+        {"UTF-16 with a character beyond ASCII, strict", {{"taps.txt", accented}}, "", "",
+         "Error: text after the number in taps.txt\n       line 2:2?\n\n", 1, {}, {"re.txt"},
+         {.arguments = {"--strict", "taps.txt", "4", "re.txt", "im.txt"}}},
+        {"UTF-16 with a lone last byte", {{"taps.txt", utf16("1\r\n", false) + "7"}}, "", "",
+         "Error: floating point number not found in taps.txt\n       line 2:?\n", 1, {}, {"re.txt"}, args()},
+        {"a mark in the middle is no mark", {{"taps.txt", "1\n\xef\xbb\xbf" "2\n"}}, "", "",
+         "Error: floating point number not found in taps.txt\n       line 2:\xef\xbb\xbf" "2\n\n", 1, {}, {"re.txt"},
+         args()},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
 TEST(Xfercoef, ReadsTapsThatCannotBeRewound)
 {
     // Standard input (given as "-") and a FIFO are read once and kept in
