@@ -41,7 +41,18 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME coeftools-${PROJECT_VERSION}-win64)
 else()
   include(GNUInstallDirs)
-  install(TARGETS xfercoef triglist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  include(CMakePackageConfigHelpers)
+  install(TARGETS xfercoef triglist EXPORT coeftoolsTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The CMake package: find_package(coeftools) gives the programs and the
+  # functions that make their tables at build time.
+  set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/coeftools)
+  install(EXPORT coeftoolsTargets NAMESPACE coeftools:: DESTINATION ${package_dir})
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/coeftoolsConfig.cmake.in
+                                ${CMAKE_BINARY_DIR}/coeftoolsConfig.cmake INSTALL_DESTINATION ${package_dir})
+  write_basic_package_version_file(${CMAKE_BINARY_DIR}/coeftoolsConfigVersion.cmake
+                                   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+  install(FILES ${CMAKE_BINARY_DIR}/coeftoolsConfig.cmake ${CMAKE_BINARY_DIR}/coeftoolsConfigVersion.cmake
+          DESTINATION ${package_dir})
   # The manual pages and the changelog compressed as Debian wants them: gzip
   # -9 without a name or a time stamp, so that the package is reproducible.
   set(doc_dir ${CMAKE_BINARY_DIR}/package-doc)

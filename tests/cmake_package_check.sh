@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# cmake_package_check.sh BUILD_DIR SOURCE_DIR
+# A small project finds the installed package, makes its tables at build
+# time with both functions (options passed on), gets the programs' own
+# bytes, remakes them when its tap file changes, fails its build when a
+# run fails, and cannot ask for another major version.
+set -euo pipefail
+build=$1 source=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+project=$scratch/project
+mkdir -p "$project/data"
+printf '1.0\n2.0\n3.0\n' >"$project/data/taps.txt"
+cat >"$project/CMakeLists.txt" <<'PROJECT'
+cmake_minimum_required(VERSION 3.25)
+project(tables LANGUAGES NONE)
+find_package(coeftools 1.0 REQUIRED)
+coeftools_transfer_coefficients(TARGET coefficients TAPS data/taps.txt SIZE 4 REAL re.txt IMAG im.txt)
+coeftools_transfer_coefficients(TARGET fixed_point TAPS data/taps.txt SIZE 4 REAL re_q15.h IMAG im_q15.h
+                                OPTIONS --format=q15 --shift=3 --c-array)
+coeftools_trig_tables(TARGET twiddles LENGTH 64 COSINE tables/cos64.txt SINE tables/sin64.txt OPTIONS --strict)
+PROJECT
+cmake -S "$project" -B "$project/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
+cmake --build "$project/build" >/dev/null
+bin=$scratch/prefix/bin
+expect() {
+    (cd "$scratch" && "$@")
+}
+expect "$bin/xfercoef" "$project/data/taps.txt" 4 "$scratch/re.txt" "$scratch/im.txt"
+expect "$bin/xfercoef" --format=q15 --shift=3 --c-array "$project/data/taps.txt" 4 "$scratch/re_q15.h" "$scratch/im_q15.h"
+expect "$bin/triglist" 64 "$scratch/cos64.txt" "$scratch/sin64.txt"
+for output in re.txt im.txt re_q15.h im_q15.h tables/cos64.txt tables/sin64.txt; do
+    cmp "$project/build/$output" "$scratch/$(basename "$output")" || { echo "the build's $output differs"; exit 1; }
+done
+# A changed tap file remakes both outputs.
+printf '1.0\n2.0\n3.0\n4.0\n' >"$project/data/taps.txt"
+sleep 1
+touch "$project/data/taps.txt"
+expect "$bin/xfercoef" --check "$project/data/taps.txt" 4 "$project/build/re.txt" "$project/build/im.txt" 2>/dev/null &&
+    { echo "the outputs matched the changed taps before the build"; exit 1; }
+printf '1.0\n2.0\n' >"$project/data/taps.txt"
+cmake --build "$project/build" >/dev/null
+expect "$bin/xfercoef" --check "$project/data/taps.txt" 4 "$project/build/re.txt" "$project/build/im.txt" ||
+    { echo "a changed tap file did not remake the outputs"; exit 1; }
+# A run that fails fails the build, and leaves the outputs as they were.
+cp "$project/build/re.txt" "$scratch/before.txt"
+printf '1.0\nx\n' >"$project/data/taps.txt"
+if cmake --build "$project/build" >/dev/null 2>&1; then
+    echo "a failing run did not fail the build"
+    exit 1
+fi
+cmp "$project/build/re.txt" "$scratch/before.txt" || { echo "a failing run changed an output"; exit 1; }
+# Another major version is refused.
+sed -i 's/find_package(coeftools 1.0 REQUIRED)/find_package(coeftools 2.0 REQUIRED)/' "$project/CMakeLists.txt"
+if cmake -S "$project" -B "$scratch/other" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null 2>&1; then
+    echo "find_package(coeftools 2.0) found version 1"
+    exit 1
+fi
+echo "a project finds the package and makes its tables at build time"
