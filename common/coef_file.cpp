@@ -35,9 +35,32 @@
 
 #ifdef _WIN32
 
+wchar_t* coef_wide_name(const char* name)
+{
+    int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+    if (size <= 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    wchar_t* wide = static_cast<wchar_t*>(std::malloc(static_cast<size_t>(size) * sizeof(wchar_t)));
+    if (wide == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, size);
+    return wide;
+}
+
 static int os_open_for_reading(const char* name)
 {
-    return _open(name, _O_RDONLY | _O_BINARY);
+    wchar_t* wide = coef_wide_name(name);
+    if (wide == nullptr)
+        return -1;
+    int fd = _wopen(wide, _O_RDONLY | _O_BINARY);
+    int error = errno;
+    std::free(wide);
+    errno = error;
+    return fd;
 }
 
 static long long os_read(int fd, void* buffer, size_t size)

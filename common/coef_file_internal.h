@@ -19,5 +19,13 @@ CoefOpenResult coef_keep_apart(const CoefFileId& output, const CoefKeptFile* kee
 // its block, whole blocks written out.  False once a write was refused.
 bool coef_write_bytes(CoefWriter* writer, const char* bytes, std::size_t size);
 
+#ifdef _WIN32
+#include <cwchar>
+// A name as the system takes it: UTF-8 to UTF-16, exactly, or null (errno
+// EINVAL) for a name that is not valid UTF-8, so that no name can open a
+// file it does not name; ENOMEM without memory.  The caller frees it.
+wchar_t* coef_wide_name(const char* name);
+#endif
+
 // Closes a descriptor: false when the closing reported a failure.
 bool coef_close_descriptor(int fd);

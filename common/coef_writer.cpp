@@ -277,19 +277,10 @@ static wchar_t* real_path(HANDLE handle)
     return path;
 }
 
-// The name in the code page of the file functions, as the C runtime's own
-// _open converts it (the narrow CreateFileA would limit it to 260
-// characters).
+// The name as the system takes it (coef_wide_name).
 static wchar_t* widened(const char* name)
 {
-    UINT code_page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-    int size = MultiByteToWideChar(code_page, 0, name, -1, nullptr, 0);
-    wchar_t* wide = size > 0 ? static_cast<wchar_t*>(std::malloc(static_cast<size_t>(size) * sizeof(wchar_t))) : nullptr;
-    if (wide != nullptr && MultiByteToWideChar(code_page, 0, name, -1, wide, size) == 0) {
-        std::free(wide);
-        return nullptr;
-    }
-    return wide;
+    return coef_wide_name(name);
 }
 
 static void seed_random()
@@ -323,10 +314,8 @@ static int open_output(Output* output)
 {
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     wchar_t* name = widened(output->name);
-    if (name == nullptr) {
-        errno = ENOMEM;
-        return -1;
-    }
+    if (name == nullptr)
+        return -1;  // errno: EINVAL for a name that is not valid UTF-8, ENOMEM
     Held held;
     hold(&held);
     HANDLE handle = CreateFileW(name, GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -925,7 +914,13 @@ CoefOpenResult coef_open_check(const char* name, const CoefKeptFile* keep, int k
         std::free(check);
         return COEF_OPEN_OUT_OF_MEMORY;
     }
+#ifdef _WIN32
+    wchar_t* wide = coef_wide_name(name);
+    std::FILE* file = wide != nullptr ? _wfopen(wide, L"rb") : nullptr;
+    std::free(wide);
+#else
     std::FILE* file = std::fopen(name, "rb");
+#endif
     CoefFileId identity = file != nullptr ? coef_descriptor_file(fileno(file)) : CoefFileId{};
     CoefOpenResult result = file == nullptr ? COEF_OPEN_FAILED : coef_keep_apart(identity, keep, keep_count, kept);
     // A directory opens on some systems but cannot be read.

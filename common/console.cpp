@@ -16,6 +16,9 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <shellapi.h>
+
+#include <cwchar>
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -82,8 +85,85 @@ static int prepare_standard_streams()
     return _fileno(stdin);
 }
 
+// UTF-16 as UTF-8, a lone surrogate as the three bytes that UTF-8 forbids
+// for it: a name with one is then no valid UTF-8, and opens no file
+// (coef_wide_name), where a replacement character would name another.
+// Returns the bytes written, at most 3 a code unit.
+static size_t utf8_of(const wchar_t* wide, size_t count, char* out)
+{
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        unsigned c = static_cast<unsigned>(wide[i]);
+        if (c >= 0xd800 && c < 0xdc00 && i + 1 < count && wide[i + 1] >= 0xdc00 && wide[i + 1] < 0xe000) {
+            c = 0x10000 + ((c - 0xd800) << 10) + (static_cast<unsigned>(wide[++i]) - 0xdc00);
+            out[at++] = static_cast<char>(0xf0 | c >> 18);
+            out[at++] = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+            out[at++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            out[at++] = static_cast<char>(0x80 | (c & 0x3f));
+        } else if (c < 0x80) {
+            out[at++] = static_cast<char>(c);
+        } else if (c < 0x800) {
+            out[at++] = static_cast<char>(0xc0 | c >> 6);
+            out[at++] = static_cast<char>(0x80 | (c & 0x3f));
+        } else {
+            out[at++] = static_cast<char>(0xe0 | c >> 12);
+            out[at++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            out[at++] = static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    return at;
+}
+
+// The command line as the system holds it, in UTF-16, as UTF-8 arguments:
+// the C runtime's own arguments pass through the ANSI code page, which
+// turns a character outside it into another (a fullwidth letter or slash
+// into the plain one), so that a name could open another file.
+static char** utf8_arguments(int* argc)
+{
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr)
+        return nullptr;
+    char** arguments = static_cast<char**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(char*)));
+    for (int i = 0; arguments != nullptr && i < count; ++i) {
+        size_t length = std::wcslen(wide[i]);
+        arguments[i] = static_cast<char*>(std::malloc(3 * length + 1));
+        if (arguments[i] == nullptr)
+            return nullptr;
+        arguments[i][utf8_of(wide[i], length, arguments[i])] = '\0';
+    }
+    LocalFree(wide);
+    *argc = count;
+    return arguments;
+}
+
+// Reading standard input: at a console the characters as typed, by
+// ReadConsoleW, as UTF-8 (a Ctrl-Z at the start of what was typed ends the
+// input, as at any Windows console); piped in, the bytes, which are UTF-8.
 static long long os_read(int fd, void* buffer, size_t size)
 {
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    DWORD mode = 0;
+    constexpr size_t UNITS = 256;
+    if (GetConsoleMode(handle, &mode) && size >= 3 * UNITS) {
+        // A surrogate pair cut between two reads is put together.
+        static wchar_t held = 0;
+        wchar_t wide[UNITS + 1];
+        size_t count = 0;
+        if (held != 0) {
+            wide[count++] = held;
+            held = 0;
+        }
+        DWORD got = 0;
+        if (!ReadConsoleW(handle, wide + count, static_cast<DWORD>(UNITS - count), &got, nullptr))
+            return -1;
+        count += got;
+        if (count == 0 || wide[0] == 0x1a)
+            return 0;
+        if (wide[count - 1] >= 0xd800 && wide[count - 1] < 0xdc00 && count > 1)
+            held = wide[--count];
+        return static_cast<long long>(utf8_of(wide, count, static_cast<char*>(buffer)));
+    }
     return _read(fd, buffer, static_cast<unsigned>(size));
 }
 
@@ -257,6 +337,13 @@ const char* console_option(const char* name)
 
 void console_start(int argc, char** argv, const ConsoleProgram& program)
 {
+#ifdef _WIN32
+    int wide_count = 0;
+    if (char** arguments = utf8_arguments(&wide_count)) {
+        argc = wide_count;
+        argv = arguments;
+    }
+#endif
     int input = prepare_standard_streams();
     round_to_nearest();
     console_input_open(&standard_input, input);

@@ -481,6 +481,44 @@ std::string six_decimals(const char* name)
     return lines;
 }
 
+TEST(Triglist, UsesNamesAsTyped)
+{
+    // A name reaches the file system as it was typed: fullwidth letters and
+    // slashes are letters, not the plain ones or a folder, and a name
+    // outside any code page is that name, given as an argument (from the
+    // wide command line on Windows) or piped in as UTF-8.
+    const std::string cos64 = expected_table("cos64.txt");
+    const std::string sin64 = expected_table("sin64.txt");
+    const std::string FULLWIDTH = "\xef\xbc\xb4\xef\xbc\xa1\xef\xbc\xb0.txt";  // TAP in fullwidth letters
+    const std::string UP_BACKSLASH = "..\xef\xbc\xbcup1.txt";                        // ..＼up1.txt
+    const std::string UP_SLASH = "..\xef\xbc\x8fup2.txt";                            // ..／up2.txt
+    const std::string NAMES = "\xe5\x90\x8d\xe5\x89\x8d.txt";                        // 名前.txt
+    const File precious = {"TAP.txt", "precious\n"};
+    auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
+    const Case cases[] = {
+        {"fullwidth letters, as arguments", {precious}, "", "", "", 0, {precious, {FULLWIDTH, cos64}, {"s.txt", sin64}},
+         {}, args({"64", FULLWIDTH, "s.txt"})},
+        {"fullwidth letters, piped in", {precious}, "64 " + FULLWIDTH + " s.txt\n", ASKED + THINKING + DONE, "", 0,
+         {precious, {FULLWIDTH, cos64}, {"s.txt", sin64}}, {}},
+        {"fullwidth slashes", {}, "", "", "", 0, {{UP_BACKSLASH, cos64}, {UP_SLASH, sin64}}, {},
+         args({"64", UP_BACKSLASH, UP_SLASH})},
+        {"a name outside the code page", {}, "64 c " + NAMES + "\n", ASKED + THINKING + DONE, "", 0,
+         {{"c", cos64}, {NAMES, sin64}}, {}},
+    };
+    for (Case c : cases) {
+        c.whole_folder = true;
+        run_case(c);
+    }
+}
+
+TEST(Triglist, RefusesANameThatIsNoUtf8OnWindows)
+{
+    // Piped in, a name is UTF-8: one that is not names no file.
+    const Case c = {"a name that is not UTF-8", {}, "64 \xff.txt s\n", START + COSINE_PROMPT,
+                    "Error opening \xff.txt\n", 1, {}, {"s"}, {}, WINDOWS_ONLY};
+    run_case(c);
+}
+
 TEST(Triglist, ChecksStoredTablesInsteadOfWriting)
 {
     const std::string cos64 = expected_table("cos64.txt");
