@@ -73,12 +73,6 @@ static bool os_rewind(int fd, long long offset)
     return _lseeki64(fd, offset, SEEK_SET) == offset;
 }
 
-static bool os_can_rewind(int fd)
-{
-    return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK &&
-           _lseeki64(fd, 0, SEEK_CUR) >= 0;
-}
-
 // Standard input's own descriptor, again, in binary mode.
 static int os_standard_input()
 {
@@ -158,11 +152,6 @@ static long long os_read(int fd, void* buffer, size_t size)
 static bool os_rewind(int fd, long long offset)
 {
     return lseek(fd, static_cast<off_t>(offset), SEEK_SET) == offset;
-}
-
-static bool os_can_rewind(int fd)
-{
-    return lseek(fd, 0, SEEK_CUR) >= 0;
 }
 
 // Standard input's own descriptor, again: the reader closes its own, and
@@ -284,27 +273,11 @@ struct CoefReader {
     bool utf16;
     bool big_endian;
     int pending;       // UTF-16: the first byte of a code unit read in part, or -1
-    unsigned char start[3];  // the first pass: bytes read to find the mark, and not one
-    size_t start_length;
-    size_t start_taken;
     unsigned char block[READ_BLOCK_SIZE];
 };
 
 // The next bytes of the file, or of its kept copy: as os_read.
 static long long read_source(CoefReader* reader, unsigned char* buffer, size_t size);
-
-// The file's next bytes as they stand, the start first.
-static long long read_raw(CoefReader* reader, unsigned char* buffer, size_t size)
-{
-    if (reader->start_taken < reader->start_length) {
-        size_t n = reader->start_length - reader->start_taken;
-        n = n < size ? n : size;
-        std::memcpy(buffer, reader->start + reader->start_taken, n);
-        reader->start_taken += n;
-        return static_cast<long long>(n);
-    }
-    return read_source(reader, buffer, size);
-}
 
 // The text's next characters: the raw bytes, or for UTF-16 one character
 // for each code unit (below 128 the character itself, any other, and a
@@ -312,11 +285,11 @@ static long long read_raw(CoefReader* reader, unsigned char* buffer, size_t size
 static long long read_text(CoefReader* reader, unsigned char* buffer, size_t size)
 {
     if (!reader->utf16)
-        return read_raw(reader, buffer, size);
+        return read_source(reader, buffer, size);
     unsigned char raw[READ_BLOCK_SIZE];
     size_t wanted = size < READ_BLOCK_SIZE / 2 ? size : READ_BLOCK_SIZE / 2;
     for (;;) {
-        long long n = read_raw(reader, raw, 2 * wanted - (reader->pending >= 0 ? 1 : 0));
+        long long n = read_source(reader, raw, 2 * wanted - (reader->pending >= 0 ? 1 : 0));
         if (n < 0)
             return n;
         if (n == 0) {
@@ -342,28 +315,63 @@ static long long read_text(CoefReader* reader, unsigned char* buffer, size_t siz
     }
 }
 
-// Reads the first bytes and tells the byte order mark, if any.
-static void find_mark(CoefReader* reader)
+// Whether got bytes could still begin a byte order mark.
+static bool could_begin_mark(const unsigned char* b, size_t got)
 {
-    reader->start_length = 0;
-    reader->start_taken = 0;
-    while (reader->start_length < 3) {
-        long long n = read_source(reader, reader->start + reader->start_length, 3 - reader->start_length);
+    if (got == 1)
+        return b[0] == 0xef || b[0] == 0xff || b[0] == 0xfe;
+    return got == 2 && b[0] == 0xef && b[1] == 0xbb;
+}
+
+// The first read, straight into the block, where the text's first bytes
+// belong: it tells the byte order mark, if any, drops it and, for UTF-16,
+// turns the code units read into characters in place.
+static void read_start(CoefReader* reader)
+{
+    size_t got = 0;
+    do {
+        long long n = read_source(reader, reader->block + got, READ_BLOCK_SIZE - got);
         if (n <= 0) {
+            reader->text_ended = true;
             reader->failed = n < 0;
             break;
         }
-        reader->start_length += static_cast<size_t>(n);
-    }
-    const unsigned char* b = reader->start;
-    size_t n = reader->start_length;
-    if (n >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf)
+        got += static_cast<size_t>(n);
+    } while (got < 3 && could_begin_mark(reader->block, got));
+    unsigned char* b = reader->block;
+    if (got >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf)
         reader->mark_length = 3;
-    else if (n >= 2 && ((b[0] == 0xff && b[1] == 0xfe) || (b[0] == 0xfe && b[1] == 0xff)))
+    else if (got >= 2 && ((b[0] == 0xff && b[1] == 0xfe) || (b[0] == 0xfe && b[1] == 0xff)))
         reader->mark_length = 2;
     reader->utf16 = reader->mark_length == 2;
     reader->big_endian = reader->utf16 && b[0] == 0xfe;
-    reader->start_taken = reader->mark_length;
+    size_t length = got - reader->mark_length;
+    if (reader->utf16) {
+        length = 0;
+        for (size_t i = 2; i < got; ++i) {
+            if (reader->pending < 0) {
+                reader->pending = b[i];
+                continue;
+            }
+            unsigned unit = reader->big_endian ? static_cast<unsigned>(reader->pending) << 8 | b[i]
+                                               : static_cast<unsigned>(b[i]) << 8 | static_cast<unsigned>(reader->pending);
+            reader->pending = -1;
+            b[length++] = unit < 128 ? static_cast<unsigned char>(unit) : '?';
+        }
+        if (reader->text_ended && reader->pending >= 0) {
+            b[length++] = '?';
+            reader->pending = -1;
+        }
+    } else if (reader->mark_length > 0) {
+        std::memmove(b, b + reader->mark_length, length);
+    }
+    void* ctrl_z = std::memchr(b, CTRL_Z, length);
+    if (ctrl_z != nullptr) {
+        length = static_cast<size_t>(static_cast<unsigned char*>(ctrl_z) - b);
+        reader->text_ended = true;
+    }
+    reader->position = 0;
+    reader->length = length;
 }
 
 static long long read_source(CoefReader* reader, unsigned char* buffer, size_t size)
@@ -445,7 +453,7 @@ static CoefOpenResult open_reader(int fd, CoefReader** reader)
     opened->length = 0;
     opened->text_ended = false;
     opened->failed = false;
-    opened->keeping = !os_can_rewind(fd);
+    opened->keeping = opened->file.kind != COEF_FILE_REGULAR;
     opened->replaying = false;
     opened->kept = nullptr;
     opened->kept_length = 0;
@@ -455,7 +463,7 @@ static CoefOpenResult open_reader(int fd, CoefReader** reader)
     opened->utf16 = false;
     opened->big_endian = false;
     opened->pending = -1;
-    find_mark(opened);
+    read_start(opened);
     // Reading at once turns a name that opens but cannot be read (a
     // directory) into a failure to open.
     fill_window(opened);
@@ -574,8 +582,6 @@ void coef_rewind(CoefReader* reader)
     reader->length = 0;
     reader->text_ended = false;
     reader->pending = -1;
-    reader->start_length = 0;
-    reader->start_taken = 0;
     if (reader->keeping) {
         // Read again from the kept copy, past the mark; a failure while it
         // was read stays one.
