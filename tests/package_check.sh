@@ -19,16 +19,20 @@ done
 # Built where the program file cannot be run, as on a machine with only
 # the quick start's tools: as root, in a mount namespace of its own with
 # /dev/null over it (find_program searches the system's folders whatever
-# PATH says); otherwise as it is.
-package() {
-    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null
-}
+# PATH says).  Where no such namespace can be made (a chroot, no root),
+# the configuration must still ask for no shared-library scan, which is
+# what needs the program.
+static_programs=$(sed -n 's/^COEF_STATIC_PROGRAMS:BOOL=//p' "$build/CMakeCache.txt")
 file_program=$(command -v file || true)
-if [ "$(id -u)" = 0 ] && [ -n "$file_program" ] && command -v unshare >/dev/null; then
+if [ "$(id -u)" = 0 ] && [ -n "$file_program" ] && unshare -m true 2>/dev/null; then
     (cd "$scratch" && unshare -m sh -c 'mount --bind /dev/null "$1" && shift && exec "$@"' sh "$file_program" \
         cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 else
-    (cd "$scratch" && package)
+    if [ "$static_programs" != OFF ] && grep -q 'CPACK_DEBIAN_PACKAGE_SHLIBDEPS "ON"' "$build/CPackConfig.cmake"; then
+        echo "the Debian package of static programs asks for a shared-library scan"
+        exit 1
+    fi
+    (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 fi
 deb=$(ls "$scratch"/package/*.deb)
 # Lintian, as root too (it only warns that it should not be).
@@ -41,7 +45,6 @@ head -n 1 "$source/packaging/changelog" | grep -q "^coeftools ($version) " ||
 # depends on nothing (unless the build was told otherwise, when it may
 # depend on the C library alone).
 depends=$(dpkg-deb --field "$deb" Depends || true)
-static_programs=$(sed -n 's/^COEF_STATIC_PROGRAMS:BOOL=//p' "$build/CMakeCache.txt")
 for dependency in $(echo "$depends" | tr ',' '\n' | sed 's/(.*//; s/[[:space:]]//g'); do
     case "$dependency" in
     libc6) [ "$static_programs" = OFF ] || { echo "the package depends on $dependency: $depends"; exit 1; } ;;
