@@ -277,11 +277,56 @@ struct CoefReader {
 };
 
 // The next bytes of the file, or of its kept copy: as os_read.
-static long long read_source(CoefReader* reader, unsigned char* buffer, size_t size);
+static long long read_source(CoefReader* reader, unsigned char* buffer, size_t size)
+{
+    if (reader->replaying) {
+        size_t n = reader->kept_length - reader->replayed;
+        n = n < size ? n : size;
+        std::memcpy(buffer, reader->kept + reader->replayed, n);
+        reader->replayed += n;
+        return static_cast<long long>(n);
+    }
+    long long n = os_read(reader->fd, buffer, size);
+    if (n > 0 && reader->keeping) {
+        size_t needed = reader->kept_length + static_cast<size_t>(n);
+        if (needed > reader->kept_capacity) {
+            size_t capacity = reader->kept_capacity == 0 ? READ_BLOCK_SIZE : reader->kept_capacity;
+            while (capacity < needed)
+                capacity *= 2;
+            unsigned char* grown = static_cast<unsigned char*>(std::realloc(reader->kept, capacity));
+            if (grown == nullptr)
+                return -1;  // no memory to keep it: the file cannot be read twice
+            reader->kept = grown;
+            reader->kept_capacity = capacity;
+        }
+        std::memcpy(reader->kept + reader->kept_length, buffer, static_cast<size_t>(n));
+        reader->kept_length = needed;
+    }
+    return n;
+}
+
+// UTF-16's code units of raw[0 .. n) as characters into out (which may be
+// raw itself: it is written behind where it is read), a byte of a unit cut
+// by the read kept in pending: below 128 the character itself, any other a
+// "?", which no number holds.  Returns the characters written.
+static size_t characters_of_units(CoefReader* reader, const unsigned char* raw, size_t n, unsigned char* out)
+{
+    size_t written = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (reader->pending < 0) {
+            reader->pending = raw[i];
+            continue;
+        }
+        unsigned unit = reader->big_endian ? static_cast<unsigned>(reader->pending) << 8 | raw[i]
+                                           : static_cast<unsigned>(raw[i]) << 8 | static_cast<unsigned>(reader->pending);
+        reader->pending = -1;
+        out[written++] = unit < 128 ? static_cast<unsigned char>(unit) : '?';
+    }
+    return written;
+}
 
 // The text's next characters: the raw bytes, or for UTF-16 one character
-// for each code unit (below 128 the character itself, any other, and a
-// lone last byte, a "?", which no number holds).
+// for each code unit (characters_of_units), and a lone last byte a "?".
 static long long read_text(CoefReader* reader, unsigned char* buffer, size_t size)
 {
     if (!reader->utf16)
@@ -299,20 +344,23 @@ static long long read_text(CoefReader* reader, unsigned char* buffer, size_t siz
             buffer[0] = '?';
             return 1;
         }
-        size_t out = 0;
-        for (long long i = 0; i < n; ++i) {
-            if (reader->pending < 0) {
-                reader->pending = raw[i];
-                continue;
-            }
-            unsigned unit = reader->big_endian ? (static_cast<unsigned>(reader->pending) << 8) | raw[i]
-                                               : (static_cast<unsigned>(raw[i]) << 8) | static_cast<unsigned>(reader->pending);
-            reader->pending = -1;
-            buffer[out++] = unit < 128 ? static_cast<unsigned char>(unit) : '?';
-        }
+        size_t out = characters_of_units(reader, raw, static_cast<size_t>(n), buffer);
         if (out > 0)
             return static_cast<long long>(out);
     }
+}
+
+// Takes n fresh characters at the end of the block's text: the first
+// Ctrl-Z ends the text.
+static void take_text(CoefReader* reader, size_t n)
+{
+    unsigned char* fresh = reader->block + reader->length;
+    void* ctrl_z = std::memchr(fresh, CTRL_Z, n);
+    if (ctrl_z != nullptr) {
+        n = static_cast<size_t>(static_cast<unsigned char*>(ctrl_z) - fresh);
+        reader->text_ended = true;
+    }
+    reader->length += n;
 }
 
 // Whether got bytes could still begin a byte order mark.
@@ -347,17 +395,7 @@ static void read_start(CoefReader* reader)
     reader->big_endian = reader->utf16 && b[0] == 0xfe;
     size_t length = got - reader->mark_length;
     if (reader->utf16) {
-        length = 0;
-        for (size_t i = 2; i < got; ++i) {
-            if (reader->pending < 0) {
-                reader->pending = b[i];
-                continue;
-            }
-            unsigned unit = reader->big_endian ? static_cast<unsigned>(reader->pending) << 8 | b[i]
-                                               : static_cast<unsigned>(b[i]) << 8 | static_cast<unsigned>(reader->pending);
-            reader->pending = -1;
-            b[length++] = unit < 128 ? static_cast<unsigned char>(unit) : '?';
-        }
+        length = characters_of_units(reader, b + 2, got - 2, b);
         if (reader->text_ended && reader->pending >= 0) {
             b[length++] = '?';
             reader->pending = -1;
@@ -365,42 +403,11 @@ static void read_start(CoefReader* reader)
     } else if (reader->mark_length > 0) {
         std::memmove(b, b + reader->mark_length, length);
     }
-    void* ctrl_z = std::memchr(b, CTRL_Z, length);
-    if (ctrl_z != nullptr) {
-        length = static_cast<size_t>(static_cast<unsigned char*>(ctrl_z) - b);
-        reader->text_ended = true;
-    }
     reader->position = 0;
-    reader->length = length;
+    reader->length = 0;
+    take_text(reader, length);
 }
 
-static long long read_source(CoefReader* reader, unsigned char* buffer, size_t size)
-{
-    if (reader->replaying) {
-        size_t n = reader->kept_length - reader->replayed;
-        n = n < size ? n : size;
-        std::memcpy(buffer, reader->kept + reader->replayed, n);
-        reader->replayed += n;
-        return static_cast<long long>(n);
-    }
-    long long n = os_read(reader->fd, buffer, size);
-    if (n > 0 && reader->keeping) {
-        size_t needed = reader->kept_length + static_cast<size_t>(n);
-        if (needed > reader->kept_capacity) {
-            size_t capacity = reader->kept_capacity == 0 ? READ_BLOCK_SIZE : reader->kept_capacity;
-            while (capacity < needed)
-                capacity *= 2;
-            unsigned char* grown = static_cast<unsigned char*>(std::realloc(reader->kept, capacity));
-            if (grown == nullptr)
-                return -1;  // no memory to keep it: the file cannot be read twice
-            reader->kept = grown;
-            reader->kept_capacity = capacity;
-        }
-        std::memcpy(reader->kept + reader->kept_length, buffer, static_cast<size_t>(n));
-        reader->kept_length = needed;
-    }
-    return n;
-}
 
 // Moves the unread bytes to the start of the block and reads until the
 // window is full or the text ends.  The first Ctrl-Z ends the text.
@@ -417,13 +424,7 @@ static void fill_window(CoefReader* reader)
             reader->failed = n < 0;
             break;
         }
-        unsigned char* fresh = reader->block + reader->length;
-        void* ctrl_z = std::memchr(fresh, CTRL_Z, static_cast<size_t>(n));
-        if (ctrl_z != nullptr) {
-            n = static_cast<unsigned char*>(ctrl_z) - fresh;
-            reader->text_ended = true;
-        }
-        reader->length += static_cast<size_t>(n);
+        take_text(reader, static_cast<size_t>(n));
     }
 }
 

@@ -153,6 +153,11 @@ bool coef_q_halfway(double value, int q_bits);
 // "qN" for N from 1 to COEF_Q_MAX_BITS, without a leading zero.
 bool coef_parse_format(const char* text, int* q_bits);
 
+// The Q integer of a value that lies exactly halfway between two (as
+// coef_q_halfway tells), rounded towards side: up for side > 0, down
+// otherwise, with the saturation of coef_q_of.  False where coef_q_of is.
+bool coef_q_of_side(double value, int q_bits, int side, std::int32_t* q);
+
 // The width of a Q line's field: one more than the digits of 2^q_bits (6
 // for Q15, 8 for Q23, 11 for Q31).
 int coef_q_field_width(int q_bits);
@@ -224,6 +229,10 @@ struct CoefCheck {
 
 // Ends a checking writer's comparison and frees the handle.
 CoefCheck coef_close_check(CoefWriter* writer);
+
+// Frees a checking writer without comparing: one opened only to hold its
+// file to the rules, whose file something else then reads.
+void coef_discard_check(CoefWriter* writer);
 
 // A check within a tolerance (the default lines only): each line of the
 // named file is read by the tap file's number rule and compared with the

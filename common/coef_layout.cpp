@@ -40,6 +40,17 @@ bool coef_q_of(double value, int q_bits, std::int32_t* q)
     return true;
 }
 
+bool coef_q_of_side(double value, int q_bits, int side, std::int32_t* q)
+{
+    if (!coef_q_halfway(value, q_bits))
+        return false;
+    // k + 1/2 and 1/2 sum exactly: both are multiples of 1/2 below 2^31.
+    double integer = scaled(value, q_bits) + (side > 0 ? 0.5 : -0.5);
+    std::int64_t top = std::int64_t{1} << q_bits;
+    *q = static_cast<std::int32_t>(static_cast<std::int64_t>(integer) == top ? top - 1 : static_cast<std::int64_t>(integer));
+    return true;
+}
+
 bool coef_q_halfway(double value, int q_bits)
 {
     if (!(value >= -1.0 && value <= 1.0) || q_bits < 1 || q_bits > COEF_Q_MAX_BITS)

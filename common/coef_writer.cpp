@@ -939,14 +939,32 @@ CoefOpenResult coef_open_check(const char* name, const CoefKeptFile* keep, int k
         return result;
     }
     *check = CheckState{file, false, false, 0, 0, 0, false};
-    *created = CoefWriter{};
     created->fd = -1;
+    created->failed = false;
+    created->must_empty = false;
+    created->in_place = false;
+    created->used = 0;
     created->file = identity;
+    created->output = nullptr;
     created->check = check;
     created->next_open = open_writers;
     open_writers = created;
     *writer = created;
     return COEF_OPENED;
+}
+
+// A checking writer's end without a comparison.
+static void free_check(CoefWriter* writer)
+{
+    std::fclose(writer->check->file);
+    forget_open_writer(writer);
+    std::free(writer->check);
+    std::free(writer);
+}
+
+void coef_discard_check(CoefWriter* writer)
+{
+    free_check(writer);
 }
 
 CoefCheck coef_close_check(CoefWriter* writer)
@@ -976,10 +994,7 @@ CoefCheck coef_close_check(CoefWriter* writer)
         result.outcome = COEF_CHECK_DIFFERS;
         result.line = check->line;
     }
-    std::fclose(check->file);
-    forget_open_writer(writer);
-    std::free(check);
-    std::free(writer);
+    free_check(writer);
     return result;
 }
 

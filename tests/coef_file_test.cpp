@@ -151,6 +151,23 @@ TEST(CoefQ, RoundsToTheNearestIntegerAndSaturatesAtOne)
         EXPECT_EQ(q, c.fits ? c.q : 12345);
         EXPECT_EQ(coef_q_halfway(c.value, c.q_bits), c.halfway);
     }
+    // A halfway value rounded towards a side: the saturation too, and no
+    // rounding for a value that is no halfway point.
+    struct Side {
+        double value;
+        int side;
+        bool rounded;
+        std::int32_t q;
+    };
+    const Side sides[] = {
+        {0.5 + 0x1p-16, 1, true, 16385},   {0.5 + 0x1p-16, -1, true, 16384}, {-(0.5 + 0x1p-16), -1, true, -16385},
+        {-(0.5 + 0x1p-16), 1, true, -16384}, {1.0 - 0x1p-16, 1, true, 32767}, {third, 1, false, 0},
+    };
+    for (const Side& t : sides) {
+        std::int32_t q = 12345;
+        EXPECT_EQ(coef_q_of_side(t.value, 15, t.side, &q), t.rounded) << std::hexfloat << t.value;
+        EXPECT_EQ(q, t.rounded ? t.q : 12345) << std::hexfloat << t.value;
+    }
 }
 
 TEST(CoefQ, WritesLinesOfOneLengthAndReadsItsFormats)
@@ -343,7 +360,9 @@ TEST(CoefCheck, ComparesWithinATolerance)
         file_write(dir / "t.txt", t.file);
         CoefWithin within = coef_check_within((dir / "t.txt").c_str(), values, 1, 3, t.tolerance);
         EXPECT_EQ(within.outcome, t.outcome);
-        EXPECT_EQ(within.largest, t.outcome == COEF_WITHIN || t.outcome == COEF_WITHIN_BEYOND ? 1.0 : within.largest);
+        if (t.outcome == COEF_WITHIN || t.outcome == COEF_WITHIN_BEYOND) {
+            EXPECT_EQ(within.largest, 1.0);
+        }
         if (t.outcome != COEF_WITHIN && t.outcome != COEF_WITHIN_LINE_COUNT) {
             EXPECT_EQ(within.line, t.line);
         }

@@ -131,23 +131,24 @@ static void write_table(CoefWriter* table, const std::string& name, const char* 
     coef_write_c_array(table, array);
 }
 
-// The tables computed whole, then written as options say: Q integers, a C
-// array, or both.
-static TwiddleTablesResult write_tables_in_memory(int length, double pi, const RunOptions& options,
-                                                  CoefWriter* cosine_table, const std::string& cosine_name,
-                                                  CoefWriter* sine_table, const std::string& sine_name)
+// The tables computed whole (angles, cosines and sines of each line),
+// written as the options say: Q integers, a C array, or both.
+static TwiddleTablesResult write_tables_in_memory(int length, const RunOptions& options, const double* angles,
+                                                  const double* cosines, const double* sines, CoefWriter* cosine_table,
+                                                  const std::string& cosine_name, CoefWriter* sine_table,
+                                                  const std::string& sine_name)
 {
     std::size_t lines = length > 0 ? 3 * static_cast<std::size_t>(length / 4) : 0;
-    std::vector<double> angles(lines), cosines(lines), sines(lines);
-    std::vector<std::int32_t> cosine_q(lines), sine_q(lines);
-    TwiddleTablesResult result = options.q_bits > 0
-                                     ? compute_q_tables(length, pi, options.q_bits, cosine_q.data(), sine_q.data())
-                                     : compute_twiddle_tables(length, pi, angles.data(), cosines.data(), sines.data());
-    if (result != TWIDDLE_TABLES_WRITTEN)
-        return result;
-    write_table(cosine_table, cosine_name, "cosine table", length, options, cosines.data(), cosine_q.data());
-    write_table(sine_table, sine_name, "sine table", length, options, sines.data(), sine_q.data());
-    return result;
+    std::vector<std::int32_t> cosine_q, sine_q;
+    if (options.q_bits > 0) {
+        cosine_q.resize(lines);
+        sine_q.resize(lines);
+        if (!twiddle_q_tables(angles, cosines, sines, lines, options.q_bits, cosine_q.data(), sine_q.data()))
+            return TWIDDLE_TABLES_TRIG_FAILED;
+    }
+    write_table(cosine_table, cosine_name, "cosine table", length, options, cosines, cosine_q.data());
+    write_table(sine_table, sine_name, "sine table", length, options, sines, sine_q.data());
+    return TWIDDLE_TABLES_WRITTEN;
 }
 
 int main(int argc, char** argv)
@@ -181,19 +182,17 @@ int main(int argc, char** argv)
     else
         console_show("\n\n\t    Thinking hard . . .");
 
-    TwiddleTablesResult result = TWIDDLE_TABLES_WRITTEN;
+    // The default lines go out in runs as they are computed; every other
+    // layout, and a check within a tolerance, takes the tables whole.
     std::size_t lines = length > 0 ? 3 * static_cast<std::size_t>(length / 4) : 0;
-    std::vector<double> angles, cosines, sines;
-    if (options.tolerance >= 0.0) {
-        angles.resize(lines);
-        cosines.resize(lines);
-        sines.resize(lines);
-        result = compute_twiddle_tables(length, pi, angles.data(), cosines.data(), sines.data());
-    } else if (options.q_bits == 0 && !options.c_array) {
-        result = write_twiddle_tables(length, pi, cosine_table, sine_table);
-    } else {
-        result = write_tables_in_memory(length, pi, options, cosine_table, cosine_name, sine_table, sine_name);
-    }
+    bool in_memory = options.q_bits != 0 || options.c_array || options.tolerance >= 0.0;
+    std::vector<double> angles(in_memory ? lines : 0), cosines(angles.size()), sines(angles.size());
+    TwiddleTablesResult result = in_memory
+                                     ? compute_twiddle_tables(length, pi, angles.data(), cosines.data(), sines.data())
+                                     : write_twiddle_tables(length, pi, cosine_table, sine_table);
+    if (result == TWIDDLE_TABLES_WRITTEN && in_memory && options.tolerance < 0.0)
+        result = write_tables_in_memory(length, options, angles.data(), cosines.data(), sines.data(), cosine_table,
+                                        cosine_name, sine_table, sine_name);
     switch (result) {
     case TWIDDLE_TABLES_WRITTEN:
         break;
@@ -214,8 +213,8 @@ int main(int argc, char** argv)
                                      coef_check_within(sine_name.c_str(), sines.data(), 1, lines, options.tolerance),
                                      options.tolerance) &&
                same;
-        coef_close_check(cosine_table);
-        coef_close_check(sine_table);
+        coef_discard_check(cosine_table);
+        coef_discard_check(sine_table);
     } else if (options.check) {
         same = console_report_check(cosine_name.c_str(), coef_close_check(cosine_table));
         same = console_report_check(sine_name.c_str(), coef_close_check(sine_table)) && same;

@@ -76,14 +76,9 @@ bool twiddle_q_of(double angle, bool sine, double d, int q_bits, std::int32_t* q
 {
     if (!coef_q_halfway(d, q_bits))
         return coef_q_of(d, q_bits, q);
-    int side = trig_side_of(angle, sine, d);
-    if (side == 0)
-        return false;
     // d*2^q_bits = k + 1/2: y rounds to k + 1 above d, to k below it.
-    double step = 1.0;
-    for (int i = 0; i < q_bits; ++i)
-        step *= 0.5;
-    return coef_q_of(side > 0 ? d + step / 2 : d - step / 2, q_bits, q);
+    int side = trig_side_of(angle, sine, d);
+    return side != 0 && coef_q_of_side(d, q_bits, side, q);
 }
 
 TwiddleTablesResult compute_twiddle_tables(int n, double pi, double angles[], double cosines[], double sines[])
@@ -102,6 +97,16 @@ TwiddleTablesResult compute_twiddle_tables(int n, double pi, double angles[], do
     return TWIDDLE_TABLES_WRITTEN;
 }
 
+bool twiddle_q_tables(const double angles[], const double cosines[], const double sines[], std::size_t count,
+                      int q_bits, std::int32_t cosine_q[], std::int32_t sine_q[])
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (!twiddle_q_of(angles[i], false, cosines[i], q_bits, &cosine_q[i]) ||
+            !twiddle_q_of(angles[i], true, sines[i], q_bits, &sine_q[i]))
+            return false;
+    return true;
+}
+
 TwiddleTablesResult compute_q_tables(int n, double pi, int q_bits, std::int32_t cosine_q[], std::int32_t sine_q[])
 {
     std::size_t lines = n > 0 ? 3 * static_cast<std::size_t>(n / 4) : 0;
@@ -109,9 +114,7 @@ TwiddleTablesResult compute_q_tables(int n, double pi, int q_bits, std::int32_t 
     TwiddleTablesResult result = compute_twiddle_tables(n, pi, angles.data(), cosines.data(), sines.data());
     if (result != TWIDDLE_TABLES_WRITTEN)
         return result;
-    for (std::size_t i = 0; i < lines; ++i)
-        if (!twiddle_q_of(angles[i], false, cosines[i], q_bits, &cosine_q[i]) ||
-            !twiddle_q_of(angles[i], true, sines[i], q_bits, &sine_q[i]))
-            return TWIDDLE_TABLES_TRIG_FAILED;
+    if (!twiddle_q_tables(angles.data(), cosines.data(), sines.data(), lines, q_bits, cosine_q, sine_q))
+        return TWIDDLE_TABLES_TRIG_FAILED;
     return TWIDDLE_TABLES_WRITTEN;
 }

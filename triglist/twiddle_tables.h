@@ -56,6 +56,11 @@ TwiddleTablesResult compute_twiddle_tables(int n, double pi, double angles[], do
 // cannot be told.
 bool twiddle_q_of(double angle, bool sine, double d, int q_bits, std::int32_t* q);
 
+// The Q integers of count lines of computed tables (twiddle_q_of for
+// each): false when one cannot be told.
+bool twiddle_q_tables(const double angles[], const double cosines[], const double sines[], std::size_t count,
+                      int q_bits, std::int32_t cosine_q[], std::int32_t sine_q[]);
+
 // The Q integers of the same tables (3*nq of each, q_bits from 1 to
 // COEF_Q_MAX_BITS): the correctly rounded Q value of each exact cosine and
 // sine, not a rounding of its rounded double (twiddle_q_of).

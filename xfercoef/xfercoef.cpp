@@ -198,7 +198,7 @@ static bool write_part(const Output& output, const ComplexSample* data, int fft_
             output.name.c_str(),
             coef_check_within(output.name.c_str(), values, 2, static_cast<std::size_t>(fft_size), options.tolerance),
             options.tolerance);
-        coef_close_check(output.file);
+        coef_discard_check(output.file);
         return close;
     }
     std::vector<std::int32_t> q;
