@@ -595,6 +595,30 @@ TEST(Triglist, WritesFixedPointTablesAndRefusesStrictlyWhatItWasNotMadeFor)
         run_case(c);
 }
 
+// A length below 4 has no positions: empty tables in every format, as in the
+// default lines, and a C array of an empty table is refused, leaving nothing.
+TEST(Triglist, GivesEmptyTablesBelowLengthFourInEveryFormat)
+{
+    auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
+    const std::string NOT_AN_ARRAY = "Error: c.h cannot be a C array\n";
+    const Case cases[] = {
+        {"Q15 at -64", {}, "", "", "", 0, {{"c", ""}, {"s", ""}}, {}, args({"--format=q15", "-64", "c", "s"})},
+        {"Q31 at -32768", {}, "", "", "", 0, {{"c", ""}, {"s", ""}}, {}, args({"--format=q31", "-32768", "c", "s"})},
+        {"Q1 at -4", {}, "", "", "", 0, {{"c", ""}, {"s", ""}}, {}, args({"--format=q1", "-4", "c", "s"})},
+        {"a C array at -4", {}, "", "", NOT_AN_ARRAY, 1, {}, {"c.h", "s.h"}, args({"--c-array", "-4", "c.h", "s.h"})},
+        {"a C array of Q15 at -64", {}, "", "", NOT_AN_ARRAY, 1, {}, {"c.h", "s.h"},
+         args({"--c-array", "--format=q15", "-64", "c.h", "s.h"})},
+        {"a check of Q15 at -64", {{"c", ""}, {"s", ""}}, "", "", "", 0, {{"c", ""}, {"s", ""}}, {},
+         args({"--check", "--format=q15", "-64", "c", "s"})},
+        {"a check of a C array at -64", {{"c.h", "x"}, {"s.h", "y"}}, "", "", NOT_AN_ARRAY, 1,
+         {{"c.h", "x"}, {"s.h", "y"}}, {}, args({"--check", "--c-array", "-64", "c.h", "s.h"})},
+    };
+    for (Case c : cases) {
+        c.whole_folder = true;
+        run_case(c);
+    }
+}
+
 TEST(Triglist, SurvivesHostileInput)
 {
     const std::string long_answer(10000, 'a');

@@ -119,7 +119,7 @@ static const ConsoleProgram PROGRAM = {
 static void write_table(CoefWriter* table, const std::string& name, const char* what, int length,
                         const RunOptions& options, const double* values, const std::int32_t* q)
 {
-    std::size_t lines = 3 * static_cast<std::size_t>(length / 4);
+    std::size_t lines = length > 0 ? 3 * static_cast<std::size_t>(length / 4) : 0;
     if (!options.c_array) {
         coef_write_q_lines(table, q, lines, options.q_bits);
         return;
