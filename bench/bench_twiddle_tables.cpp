@@ -52,7 +52,12 @@ void BM_twiddle_tables_vs_its_parts(benchmark::State& state)
             for (double v : values)
                 coef_write_value(cosine_table, v);
         },
-        [&] { write_twiddle_tables(N, TRIG_PI, cosine_table, sine_table); });
+        [&] {
+            CoefTableWriter cosines, sines;
+            coef_table_begin(&cosines, cosine_table, {"", "c", twiddle_table_lines(N)}, CoefForm{});
+            coef_table_begin(&sines, sine_table, {"", "s", twiddle_table_lines(N)}, CoefForm{});
+            write_twiddle_tables(N, TRIG_PI, &cosines, &sines);
+        });
     coef_close_writer(cosine_table);
     coef_close_writer(sine_table);
 }

@@ -429,7 +429,7 @@ static void fill_window(CoefReader* reader)
 }
 
 // The reader of an open descriptor (or of none: fd < 0, errno set).
-static CoefOpenResult open_reader(int fd, CoefReader** reader)
+CoefOpenResult coef_reader_of_descriptor(int fd, CoefReader** reader)
 {
     CoefReader* opened = static_cast<CoefReader*>(std::malloc(sizeof(CoefReader)));
     if (opened == nullptr) {
@@ -569,12 +569,12 @@ CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZ
 
 CoefOpenResult coef_open(const char* name, CoefReader** reader)
 {
-    return open_reader(os_open_for_reading(name), reader);
+    return coef_reader_of_descriptor(os_open_for_reading(name), reader);
 }
 
 CoefOpenResult coef_open_standard_input(CoefReader** reader)
 {
-    return open_reader(os_standard_input(), reader);
+    return coef_reader_of_descriptor(os_standard_input(), reader);
 }
 
 void coef_rewind(CoefReader* reader)
@@ -601,4 +601,14 @@ void coef_close_reader(CoefReader* reader)
     coef_close_descriptor(reader->fd);
     std::free(reader->kept);
     std::free(reader);
+}
+
+int coef_open_for_reading(const char* name)
+{
+    return os_open_for_reading(name);
+}
+
+long long coef_read_descriptor(int fd, void* buffer, size_t size)
+{
+    return os_read(fd, buffer, size);
 }

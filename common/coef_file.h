@@ -134,11 +134,100 @@ bool coef_write_value(CoefWriter* writer, double value);
 // into the writer's block.
 bool coef_write_values(CoefWriter* writer, const double* values, std::size_t count, std::size_t stride);
 
-// The fixed-point lines, for the processors that keep their tables as Q
-// integers: the integer q of a value v is v*2^q_bits rounded to the
-// nearest integer, ties to even; 2^q_bits (+1.0 among its values) is
-// written as 2^q_bits - 1, the field's convention for cos 0.
+// ---------------------------------------------------------------------------
+// Output forms.  Every form that a table can be written in is a row of one
+// table in coef_form.cpp: the default lines, Q integer lines and C arrays.
+// A table goes to its writer through a table writer, which knows the form;
+// its callers never choose one.
+
+// The Q formats, for the processors that keep their tables as integers:
+// the integer q of a value v is v*2^q_bits rounded to the nearest integer,
+// ties to even; 2^q_bits (+1.0 among its values) is written as
+// 2^q_bits - 1, the field's convention for cos 0.
 constexpr int COEF_Q_MAX_BITS = 31;
+
+// The largest shift of a Q format's values (below, CoefForm::shift).
+constexpr int COEF_MAX_SHIFT = 62;
+
+// A form, as the options give it.
+struct CoefForm {
+    int q_bits;    // 0: the default lines; 1 .. COEF_Q_MAX_BITS: Q integers
+    int shift;     // Q: every value times 2^-shift first (exact, but where it lands among the
+                   // subnormals, which round to 0 in every Q format), 0 .. COEF_MAX_SHIFT
+    bool c_array;  // a C array to #include
+};
+
+// The options that choose a form (the console takes them among the options
+// that both programs share): "--format=FORMAT" and "--c-array".
+struct CoefFormOption {
+    const char* name;  // without the dashes
+    bool takes_value;
+};
+extern const CoefFormOption COEF_FORM_OPTIONS[];
+extern const int COEF_FORM_OPTION_COUNT;
+
+// What option COEF_FORM_OPTIONS[index], given with value ("" for one that
+// takes none), says of the form; false for a value that it does not take.
+bool coef_form_option(int index, const char* value, CoefForm* form);
+
+// Whether a stored file of the form can be checked within a tolerance:
+// only the default lines hold numbers that the number rule reads.
+bool coef_form_takes_tolerance(const CoefForm& form);
+
+// What a table is, for the forms that say so: a C array's first line (its
+// comment) and its name, from the output's file name.
+struct CoefTable {
+    const char* comment;    // without "/* " and " */"
+    const char* file_name;  // the output's name
+    std::size_t count;      // the values of the whole table
+};
+
+// Where a value lies exactly halfway between two Q integers, the exact value
+// that it stands for may lie on either side: side_of tells which (+1 above,
+// -1 below, 0 when it cannot tell), for the value at index among those of
+// one coef_table_add.
+struct CoefSides {
+    int (*side_of)(const void* context, std::size_t index, double value);
+    const void* context;
+};
+
+enum CoefTableOutcome {
+    COEF_TABLE_WRITTEN,
+    COEF_TABLE_NOT_A_C_ARRAY,  // an empty table, or a value without a C literal (an infinity, a NaN)
+    COEF_TABLE_DOES_NOT_FIT,   // a value beyond the Q format: line and value tell which
+    COEF_TABLE_SIDE_UNKNOWN,   // a halfway value whose side could not be told
+};
+
+// A table on its way to a writer (a plain record, set up by
+// coef_table_begin).  The forms' own fields are the table writer's.
+struct CoefTableWriter {
+    CoefWriter* writer;
+    CoefForm form;
+    CoefTable table;
+    int row;                 // the form's row
+    double factor;           // 2^-shift
+    std::size_t written;     // values so far
+    int column;              // C arrays: values on the line begun
+    bool head_written;
+    long long line;          // COEF_TABLE_DOES_NOT_FIT: the line of the value (from 1)...
+    double value;            // ...and the value, as the table holds it
+};
+
+// Begins a table of table.count values in the form: COEF_TABLE_WRITTEN, or
+// COEF_TABLE_NOT_A_C_ARRAY for an empty C array (nothing written).  The
+// table's strings must live until coef_table_end.
+CoefTableOutcome coef_table_begin(CoefTableWriter* out, CoefWriter* writer, const CoefTable& table,
+                                  const CoefForm& form);
+
+// Appends values[0], values[stride], ..., count of them (sides: null, or
+// what decides the halfway Q values).  Each call's values are all checked
+// before any of them is written: a refused one leaves the writer as the
+// call found it.  A refused write stays recorded in the writer.
+CoefTableOutcome coef_table_add(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
+                                const CoefSides* sides);
+
+// Ends the table: what the form writes after its last value.
+void coef_table_end(CoefTableWriter* out);
 
 // The Q integer of value, |value| <= 1; false (and *q untouched) for a
 // larger magnitude or NaN.
@@ -149,24 +238,25 @@ bool coef_q_of(double value, int q_bits, std::int32_t* q);
 // rounding of a rounding.
 bool coef_q_halfway(double value, int q_bits);
 
-// The value of a --format option: "text" (q_bits 0, the default lines) or
-// "qN" for N from 1 to COEF_Q_MAX_BITS, without a leading zero.
-bool coef_parse_format(const char* text, int* q_bits);
-
 // The Q integer of a value that lies exactly halfway between two (as
 // coef_q_halfway tells), rounded towards side: up for side > 0, down
 // otherwise, with the saturation of coef_q_of.  False where coef_q_of is.
 bool coef_q_of_side(double value, int q_bits, int side, std::int32_t* q);
 
+// The value of a --format option: "text" (q_bits 0, the default lines) or
+// "qN" for N from 1 to COEF_Q_MAX_BITS, without a leading zero.
+bool coef_parse_format(const char* text, int* q_bits);
+
+// An option's small number: decimal digits alone, without a leading zero
+// (but "0" itself), at most most; false otherwise.
+bool coef_parse_small_number(const char* text, int most, int* value);
+
 // The width of a Q line's field: one more than the digits of 2^q_bits (6
-// for Q15, 8 for Q23, 11 for Q31).
+// for Q15, 8 for Q23, 11 for Q31).  A Q line is the integer right-aligned
+// in its field, then CR LF, so that every line has the same length.
 int coef_q_field_width(int q_bits);
 
-// The Q lines of q[0 .. count): each integer right-aligned in its field,
-// then CR LF, so that every line has the same length.
-bool coef_write_q_lines(CoefWriter* writer, const std::int32_t* q, std::size_t count, int q_bits);
-
-// The C-source layout: an output as a fragment that a C or C++ file can
+// The C-source form: an output as a fragment that a C or C++ file can
 // #include, LF line ends, the same bytes on every platform:
 //   /* COMMENT */
 //   #include <stdint.h>                 (integers only)
@@ -177,22 +267,6 @@ bool coef_write_q_lines(CoefWriter* writer, const std::int32_t* q, std::size_t c
 // digits in the default lines' style (-1.2345678901234567e-005, zero
 // unsigned), which a C compiler reads back as the same double; integers in
 // decimal, -2^31 as (-2147483647 - 1).
-struct CoefCArray {
-    const char* comment;           // the first line's text, without "/* " and " */"
-    const char* file_name;         // the output's name, whose identifier names the array
-    int q_bits;                    // 0: doubles; 1 .. COEF_Q_MAX_BITS: Q integers
-    const double* values;          // doubles: values[0], values[stride], ...
-    std::size_t stride;
-    const std::int32_t* integers;  // integers: integers[0 .. count)
-    std::size_t count;
-};
-
-// Whether the array can be written: it has elements, and its doubles are
-// finite (a C source has no literal for an infinity or a NaN).
-bool coef_c_array_possible(const CoefCArray& array);
-
-// Writes the whole array (coef_c_array_possible must hold).
-bool coef_write_c_array(CoefWriter* writer, const CoefCArray& array);
 
 // The C name for a file name: without its folder and without its last dot
 // and what follows, each character that cannot be in a C name replaced by
@@ -203,6 +277,9 @@ std::string coef_c_identifier(const char* file_name);
 // A file name without its folder, each character outside printable ASCII
 // shown as "?", for a comment.
 std::string coef_printable_base_name(const char* file_name);
+
+// ---------------------------------------------------------------------------
+// Checks (coef_check.cpp): a stored file against what would be written.
 
 // A checking writer: instead of writing, it compares what a writer would
 // write with the named file, opened for reading only, byte for byte.  It
@@ -230,23 +307,28 @@ struct CoefCheck {
 // Ends a checking writer's comparison and frees the handle.
 CoefCheck coef_close_check(CoefWriter* writer);
 
-// Frees a checking writer without comparing: one opened only to hold its
-// file to the rules, whose file something else then reads.
+// Frees a checking writer without comparing.
 void coef_discard_check(CoefWriter* writer);
 
-// A check within a tolerance (the default lines only): each line of the
-// named file is read by the tap file's number rule and compared with the
-// computed value; the file passes when the line counts agree and every
-// line differs by at most tolerance times the largest magnitude of the
-// computed values.
+// A checking writer for a check within a tolerance (the default lines
+// only): the file is opened as coef_open_check opens it, and read through
+// the reader; the values written to it (coef_write_value, coef_write_values)
+// are kept, and nothing else is compared.
+CoefOpenResult coef_open_check_within(const char* name, const CoefKeptFile* keep, int keep_count,
+                                      CoefWriter** writer, const CoefKeptFile** kept);
+
+// coef_close_within's findings: each line of the file is read by the tap
+// file's number rule and compared with the value written for it; the file
+// passes when the line counts agree and every line differs by at most
+// tolerance times the largest magnitude of the values.
 enum CoefWithinOutcome {
-    COEF_WITHIN,               // every line close enough
-    COEF_WITHIN_OPEN_FAILED,   // the file cannot be opened
-    COEF_WITHIN_READ_ERROR,    // reading it failed
-    COEF_WITHIN_NOT_A_NUMBER,  // line `line` (text) holds no number
-    COEF_WITHIN_OUT_OF_RANGE,  // line `line` (text) holds a number beyond the range of doubles
-    COEF_WITHIN_LINE_COUNT,    // file_lines lines against computed_lines
-    COEF_WITHIN_BEYOND,        // line `line`, the worst, differs by difference, more than allowed
+    COEF_WITHIN,                // every line close enough
+    COEF_WITHIN_READ_ERROR,     // reading it failed
+    COEF_WITHIN_OUT_OF_MEMORY,  // the values could not be kept
+    COEF_WITHIN_NOT_A_NUMBER,   // line `line` (text) holds no number
+    COEF_WITHIN_OUT_OF_RANGE,   // line `line` (text) holds a number beyond the range of doubles
+    COEF_WITHIN_LINE_COUNT,     // file_lines lines against computed_lines
+    COEF_WITHIN_BEYOND,         // line `line`, the worst, differs by difference, more than allowed
 };
 
 struct CoefWithin {
@@ -259,9 +341,9 @@ struct CoefWithin {
     long long computed_lines;
 };
 
-// The check of values[0], values[stride], ..., count of them.
-CoefWithin coef_check_within(const char* name, const double* values, std::size_t stride, std::size_t count,
-                             double tolerance);
+// Ends a check within a tolerance (a writer of coef_open_check_within) and
+// frees the handle.
+CoefWithin coef_close_within(CoefWriter* writer, double tolerance);
 
 // Writes out what is held, closes the file and frees the handle.  Returns
 // false when any write or the closing failed; the handle is gone either way.

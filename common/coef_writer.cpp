@@ -1,799 +1,39 @@
 // SPDX-License-Identifier: MIT
-// The writer, with its own output block, and the run's outputs: each one
-// written aside and put in place with the others at the end of a run that
-// succeeded, or removed by every other end of the program.
+// The block writer: every writer fills a 64 KiB block of its own and writes
+// each full block with one system call, to the file that its output is
+// written to (coef_outputs.cpp) or, for a checking writer, to the
+// comparison with the stored file (coef_check.cpp).
 
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <cwchar>
 
 #include "coef_file.h"
 #include "coef_file_internal.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-// ---------------------------------------------------------------------------
-// The run's outputs.
-//
-// The handlers of the signals (on Windows, of the console's events) read
-// the list and the paths of its records; every change to them is made with
-// those signals held back (on Windows under the lock that the handler
-// takes), so that a handler sees each record whole or not at all.
-
-#ifdef _WIN32
-using PathChar = wchar_t;
-#else
-using PathChar = char;
-#endif
-
-struct Output {
-    char* name;                            // as given, for the message of a failed renaming
-    PathChar* created;                     // the name that this run created, or null
-    PathChar* temporary;                   // the file written aside, or null: written in place
-    PathChar* final_path;                  // the real path that the temporary is renamed over
-    CoefFileId temporary_file;             // the temporary's identity: no later output may be it
-    int check_fd;                          // the output as opened by its name, while written aside
-    bool finished;                         // its writer was closed, everything written
-    volatile std::sig_atomic_t replaced;   // in place: nothing of it is removed any more
-    Output* next;                          // the next output created
-};
-
-static Output* outputs = nullptr;
-static Output** outputs_end = &outputs;
-
-// The temporaries' names: ".coeftools-" and six characters from a state
-// seeded by the clock and the process.  Exclusive creation, not the
-// characters, keeps two names apart; the characters only make a clash rare.
-static constexpr char TEMPORARY_PREFIX[] = ".coeftools-";
-static constexpr int TEMPORARY_RANDOM = 6;
-static std::uint64_t random_state = 0;
-
-static std::uint64_t next_random()
-{
-    // splitmix64
-    std::uint64_t z = (random_state += 0x9e3779b97f4a7c15u);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    return z ^ (z >> 31);
-}
-
-// The six characters of a temporary's name, over the last six of path.
-static void fill_random(PathChar* end_of_name)
-{
-    static const char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::uint64_t bits = next_random();
-    for (int i = 0; i < TEMPORARY_RANDOM; ++i) {
-        end_of_name[i - TEMPORARY_RANDOM] = static_cast<PathChar>(ALPHABET[bits % 62]);
-        bits /= 62;
-    }
-}
-
-#ifdef _WIN32
-
-// The lock that the console's handler takes and keeps: once it has removed
-// what is unfinished, nothing more is created or put in place.
-static CRITICAL_SECTION outputs_lock;
-
-struct Held {
-    int unused;
-};
-
-static void hold(Held*)
-{
-    EnterCriticalSection(&outputs_lock);
-}
-
-static void release(const Held*)
-{
-    LeaveCriticalSection(&outputs_lock);
-}
-
-static void remove_path(const wchar_t* path)
-{
-    DeleteFileW(path);
-}
-
-#else
-
-static const int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-static sigset_t handled_signals;
-
-struct Held {
-    sigset_t previous;
-};
-
-static void hold(Held* held)
-{
-    sigprocmask(SIG_BLOCK, &handled_signals, &held->previous);
-}
-
-static void release(const Held* held)
-{
-    sigprocmask(SIG_SETMASK, &held->previous, nullptr);
-}
-
-// Safe in a signal handler.
-static void remove_path(const char* path)
-{
-    unlink(path);
-}
-
-#endif
-
-// Removes what is not in place: the temporaries and the names that the run
-// created.  Safe in a signal handler.
-static void remove_unfinished()
-{
-    for (Output* output = outputs; output != nullptr; output = output->next) {
-        if (output->replaced)
-            continue;
-        if (output->temporary != nullptr)
-            remove_path(output->temporary);
-        if (output->created != nullptr)
-            remove_path(output->created);
-    }
-}
-
-// The outputs as opened by their names are kept open until they are
-// replaced or removed, so that no name can reach a file of the run's that
-// stands in their place.
-static void close_check_descriptors()
-{
-    for (Output* output = outputs; output != nullptr; output = output->next) {
-        if (output->check_fd >= 0)
-            coef_close_descriptor(output->check_fd);
-        output->check_fd = -1;
-    }
-}
-
-// Takes the whole list out of the handlers' sight (held), for freeing.
-static Output* detach_outputs()
-{
-    Output* list = outputs;
-    outputs = nullptr;
-    outputs_end = &outputs;
-    return list;
-}
-
-static void free_output(Output* output)
-{
-    std::free(output->name);
-    std::free(output->created);
-    std::free(output->temporary);
-    std::free(output->final_path);
-    std::free(output);
-}
-
-static void free_outputs(Output* list)
-{
-    while (list != nullptr) {
-        Output* next = list->next;
-        free_output(list);
-        list = next;
-    }
-}
-
-static Output* new_output(const char* name)
-{
-    Output* output = static_cast<Output*>(std::calloc(1, sizeof(Output)));
-    size_t length = std::strlen(name);
-    char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (output == nullptr || copy == nullptr) {
-        std::free(output);
-        std::free(copy);
-        return nullptr;
-    }
-    std::memcpy(copy, name, length + 1);
-    output->name = copy;
-    output->check_fd = -1;
-    return output;
-}
-
-// Appends an output to the list (held on Windows, where the console's
-// handler runs in a thread of its own).  The one store that links it in
-// comes last, so that a signal handler in this thread finds the list whole
-// either way.
-static void append_output(Output* output)
-{
-    output->next = nullptr;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    *outputs_end = output;
-    outputs_end = &output->next;
-}
-
-// An output whose checks refused it: what it created is removed and it is
-// forgotten.
-static void drop_output(Output* output)
-{
-    Held held;
-    hold(&held);
-    for (Output** link = &outputs; *link != nullptr; link = &(*link)->next) {
-        if (*link == output) {
-            *link = output->next;
-            if (outputs_end == &output->next)
-                outputs_end = link;
-            break;
-        }
-    }
-    if (output->check_fd >= 0)
-        coef_close_descriptor(output->check_fd);
-    if (output->temporary != nullptr)
-        remove_path(output->temporary);
-    if (output->created != nullptr)
-        remove_path(output->created);
-    release(&held);
-    free_output(output);
-}
-
-// ---------------------------------------------------------------------------
-// The operating system's side of the outputs.
-
-enum AsideResult {
-    ASIDE_MADE,          // *temporary_fd is the file written aside
-    ASIDE_IN_PLACE,      // the file cannot be replaced without changing what it is
-    ASIDE_FAILED,        // no file can be made beside it for another reason
-    ASIDE_OUT_OF_MEMORY,
-};
-
-#ifdef _WIN32
-
-static HANDLE handle_of(int fd)
-{
-    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-}
-
-// The path of the open file itself, as the system names it now
-// (\\?\C:\...), or null.
-static wchar_t* real_path(HANDLE handle)
-{
-    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-    DWORD size = GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
-    if (size == 0)
-        return nullptr;
-    wchar_t* path = static_cast<wchar_t*>(std::malloc((size + 1) * sizeof(wchar_t)));
-    if (path == nullptr)
-        return nullptr;
-    DWORD length = GetFinalPathNameByHandleW(handle, path, size + 1, flags);
-    if (length == 0 || length > size) {
-        std::free(path);
-        return nullptr;
-    }
-    return path;
-}
-
-// The name as the system takes it (coef_wide_name).
-static wchar_t* widened(const char* name)
-{
-    return coef_wide_name(name);
-}
-
-static void seed_random()
-{
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    random_state = static_cast<std::uint64_t>(counter.QuadPart) ^ (std::uint64_t{GetCurrentProcessId()} << 32) ^
-                   GetTickCount64();
-}
-
-static BOOL WINAPI end_by_console_event(DWORD)
-{
-    // The lock is kept: the program ends before it could put anything in place.
-    EnterCriticalSection(&outputs_lock);
-    remove_unfinished();
-    return FALSE;  // the system's own handler ends the program, as it would have
-}
-
-static bool install_ends()
-{
-    InitializeCriticalSection(&outputs_lock);
-    seed_random();
-    return SetConsoleCtrlHandler(end_by_console_event, TRUE) != 0;
-}
-
-// Opens the name for writing without emptying it, creating the file when
-// it does not exist; a file created is recorded in output->created before
-// anything could end the program.  Every handle on an output shares
-// deletion, so that it can be replaced and removed while open.
-static int open_output(Output* output)
-{
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    wchar_t* name = widened(output->name);
-    if (name == nullptr)
-        return -1;  // errno: EINVAL for a name that is not valid UTF-8, ENOMEM
-    Held held;
-    hold(&held);
-    HANDLE handle = CreateFileW(name, GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD error = GetLastError();
-    if (handle == INVALID_HANDLE_VALUE) {
-        release(&held);
-        std::free(name);
-        errno = error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ? ENOMEM : EACCES;
-        return -1;
-    }
-    if (error != ERROR_ALREADY_EXISTS && GetFileType(handle) == FILE_TYPE_DISK) {
-        output->created = real_path(handle);
-        if (output->created == nullptr) {
-            output->created = name;
-            name = nullptr;
-        }
-    }
-    append_output(output);
-    release(&held);
-    std::free(name);
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        errno = EMFILE;
-    }
-    return fd;
-}
-
-static AsideResult make_aside(Output* output, int fd, int* temporary_fd)
-{
-    HANDLE handle = handle_of(fd);
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle, &information))
-        return ASIDE_FAILED;
-    if (information.nNumberOfLinks > 1)
-        return ASIDE_IN_PLACE;
-    wchar_t* final_path = real_path(handle);
-    if (final_path == nullptr)
-        return ASIDE_IN_PLACE;
-    const wchar_t* slash = wcsrchr(final_path, L'\\');
-    if (slash == nullptr) {
-        std::free(final_path);
-        return ASIDE_IN_PLACE;
-    }
-    size_t folder = static_cast<size_t>(slash - final_path) + 1;
-    size_t length = folder + sizeof TEMPORARY_PREFIX - 1 + TEMPORARY_RANDOM;
-    wchar_t* path = static_cast<wchar_t*>(std::malloc((length + 1) * sizeof(wchar_t)));
-    if (path == nullptr) {
-        std::free(final_path);
-        return ASIDE_OUT_OF_MEMORY;
-    }
-    wmemcpy(path, final_path, folder);
-    for (size_t i = 0; i < sizeof TEMPORARY_PREFIX - 1; ++i)
-        path[folder + i] = static_cast<wchar_t>(TEMPORARY_PREFIX[i]);
-    path[length] = L'\0';
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fill_random(path + length);
-        Held held;
-        hold(&held);
-        HANDLE temporary = CreateFileW(path, GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD error = GetLastError();
-        if (temporary != INVALID_HANDLE_VALUE) {
-            output->temporary = path;
-            output->final_path = final_path;
-            release(&held);
-            int made = _open_osfhandle(reinterpret_cast<intptr_t>(temporary), _O_WRONLY | _O_BINARY);
-            if (made < 0) {
-                CloseHandle(temporary);
-                return ASIDE_FAILED;  // the caller removes it
-            }
-            *temporary_fd = made;
-            output->temporary_file = coef_descriptor_file(made);
-            return ASIDE_MADE;
-        }
-        release(&held);
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-            continue;
-        std::free(path);
-        std::free(final_path);
-        if (error == ERROR_ACCESS_DENIED)
-            return ASIDE_IN_PLACE;
-        return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ? ASIDE_OUT_OF_MEMORY : ASIDE_FAILED;
-    }
-    std::free(path);
-    std::free(final_path);
-    return ASIDE_FAILED;
-}
-
-// A renaming refused as busy (a virus scanner or an indexer holding the
-// file for a moment) is tried again for at most one second.
-static bool rename_over(const wchar_t* temporary, const wchar_t* final_path)
-{
-    ULONGLONG start = GetTickCount64();
-    for (;;) {
-        if (MoveFileExW(temporary, final_path, MOVEFILE_REPLACE_EXISTING))
-            return true;
-        DWORD error = GetLastError();
-        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || GetTickCount64() - start >= 1000)
-            return false;
-        Sleep(20);
-    }
-}
-
-static long long os_write(int fd, const void* bytes, size_t size)
-{
-    return _write(fd, bytes, static_cast<unsigned>(size));
-}
-
-static bool os_empty(int fd)
-{
-    return _chsize_s(fd, 0) == 0;
-}
-
-#else
-
-// Set while a writer writes to its file: a broken pipe there is that
-// write's failure, not the end of the program.
-static volatile std::sig_atomic_t writing_to_output = 0;
-
-static void end_by_signal(int signal_number)
-{
-    if (signal_number == SIGPIPE && writing_to_output)
-        return;
-    remove_unfinished();
-    struct sigaction default_action = {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigaction(signal_number, &default_action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal_number);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal_number);
-    _exit(128 + signal_number);  // not reached: the signal has ended the program
-}
-
-static void seed_random()
-{
-    timespec now = {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    random_state = static_cast<std::uint64_t>(now.tv_sec) * 1000000007u ^ static_cast<std::uint64_t>(now.tv_nsec) ^
-                   (static_cast<std::uint64_t>(getpid()) << 32);
-}
-
-// A signal that was ignored when the program started stays ignored
-// (nohup, a background job's SIGINT).
-static bool install_ends()
-{
-    seed_random();
-    sigemptyset(&handled_signals);
-    for (int signal_number : HANDLED_SIGNALS)
-        sigaddset(&handled_signals, signal_number);
-    struct sigaction action = {};
-    action.sa_handler = end_by_signal;
-    action.sa_mask = handled_signals;
-    action.sa_flags = SA_RESTART;
-    for (int signal_number : HANDLED_SIGNALS) {
-        struct sigaction previous;
-        if (sigaction(signal_number, &action, &previous) != 0)
-            return false;
-        if (previous.sa_handler == SIG_IGN && sigaction(signal_number, &previous, nullptr) != 0)
-            return false;
-    }
-    return true;
-}
-
-static int open_retrying(const char* path, int flags, mode_t mode)
-{
-    int fd;
-    do
-        fd = open(path, flags | O_NOCTTY | O_CLOEXEC, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-static bool same_file_by_name(const char* path, const struct stat& file)
-{
-    struct stat found;
-    return stat(path, &found) == 0 && found.st_dev == file.st_dev && found.st_ino == file.st_ino;
-}
-
-// A path of the open file through no symbolic link at its end: the name
-// itself when it is no link (its folder, as named, is the file's folder);
-// else the kernel's absolute name for the descriptor, else the name
-// resolved, either one taken only when it leads to this very file; or null.
-static char* real_path(int fd, const char* name, const struct stat& file)
-{
-    struct stat named;
-    if (lstat(name, &named) == 0 && !S_ISLNK(named.st_mode) && named.st_dev == file.st_dev &&
-        named.st_ino == file.st_ino) {
-        size_t size = std::strlen(name) + 1;
-        char* path = static_cast<char*>(std::malloc(size));
-        if (path != nullptr)
-            std::memcpy(path, name, size);
-        return path;
-    }
-    char link[40];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char* path = static_cast<char*>(std::malloc(PATH_MAX));
-    if (path != nullptr) {
-        ssize_t length = readlink(link, path, PATH_MAX - 1);
-        if (length > 0 && path[0] == '/') {
-            path[length] = '\0';
-            if (same_file_by_name(path, file))
-                return path;
-        }
-        std::free(path);
-    }
-    path = realpath(name, nullptr);
-    if (path != nullptr && same_file_by_name(path, file))
-        return path;
-    std::free(path);
-    return nullptr;
-}
-
-// Opens the name for writing without emptying it, creating the file when
-// it does not exist; a file created is recorded in output->created before
-// anything could end the program.  Only the creating opens are made with
-// the signals held back: opening a FIFO waits for its reader, and Ctrl-C
-// must still end that wait.
-static int open_output(Output* output)
-{
-    // Most outputs exist: one open, and the signals need not be held back
-    // to list one that created nothing.
-    int existing = open_retrying(output->name, O_WRONLY, 0);
-    if (existing >= 0)
-        append_output(output);
-    if (existing >= 0 || errno != ENOENT)
-        return existing;
-    // Listed first: a handler finds nothing to remove in it until it has a
-    // name that the run created.
-    Held held;
-    hold(&held);
-    append_output(output);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        int fd = open_retrying(output->name, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            size_t size = std::strlen(output->name) + 1;
-            output->created = static_cast<char*>(std::malloc(size));
-            if (output->created == nullptr) {
-                unlink(output->name);
-                close(fd);
-                release(&held);
-                errno = ENOMEM;
-                return -1;
-            }
-            std::memcpy(output->created, output->name, size);
-            release(&held);
-            return fd;
-        }
-        int error = errno;
-        release(&held);
-        if (error != EEXIST) {
-            errno = error;
-            return -1;
-        }
-        fd = open_retrying(output->name, O_WRONLY, 0);
-        if (fd >= 0 || errno != ENOENT)
-            return fd;
-        // A symbolic link to nothing: the file is created where it leads.
-        hold(&held);
-        fd = open_retrying(output->name, O_WRONLY | O_CREAT, 0666);
-        error = errno;
-        struct stat file;
-        if (fd >= 0 && fstat(fd, &file) == 0)
-            output->created = real_path(fd, output->name, file);
-        if (fd >= 0 || error != ENOENT) {
-            release(&held);
-            errno = error;
-            return fd;
-        }
-    }
-    release(&held);
-    errno = ENOENT;
-    return -1;
-}
-
-// The permission bits that the new file is made with: the replaced file's
-// own when it belongs to the run's user and group, as it nearly always
-// does, so that no fchmod is needed (the umask allowing); otherwise the
-// owner's alone until it has the file's owner and group.
-static mode_t temporary_mode(const struct stat& file)
-{
-    static const uid_t user = geteuid();
-    static const gid_t group = getegid();
-    return file.st_uid == user && file.st_gid == group ? file.st_mode & 0777 : 0600;
-}
-
-// The new file takes the permission bits, owner and group of the one it
-// replaces; one whose owner or group the run cannot give is written in
-// place.
-static AsideResult take_over_file(Output* output, int temporary_fd, const struct stat& file)
-{
-    struct stat made;
-    if (fstat(temporary_fd, &made) != 0)
-        return ASIDE_FAILED;
-    output->temporary_file = CoefFileId{static_cast<std::uint64_t>(made.st_dev), static_cast<std::uint64_t>(made.st_ino),
-                                        0, COEF_FILE_REGULAR};
-    bool owner_given = made.st_uid != file.st_uid || made.st_gid != file.st_gid;
-    if (owner_given && fchown(temporary_fd, file.st_uid, file.st_gid) != 0)
-        return ASIDE_IN_PLACE;
-    // Giving an owner may clear the set-user and set-group bits.
-    if (!owner_given && (made.st_mode & 07777) == (file.st_mode & 07777))
-        return ASIDE_MADE;
-    return fchmod(temporary_fd, file.st_mode & 07777) == 0 ? ASIDE_MADE : ASIDE_FAILED;
-}
-
-static AsideResult make_aside(Output* output, int fd, int* temporary_fd)
-{
-    struct stat file;
-    if (fstat(fd, &file) != 0)
-        return ASIDE_FAILED;
-    if (file.st_nlink > 1)
-        return ASIDE_IN_PLACE;
-    char* final_path = real_path(fd, output->name, file);
-    if (final_path == nullptr)
-        return ASIDE_IN_PLACE;
-    const char* slash = std::strrchr(final_path, '/');
-    size_t folder = slash == nullptr ? 0 : static_cast<size_t>(slash - final_path) + 1;
-    size_t length = folder + sizeof TEMPORARY_PREFIX - 1 + TEMPORARY_RANDOM;
-    char* path = static_cast<char*>(std::malloc(length + 1));
-    if (path == nullptr) {
-        std::free(final_path);
-        return ASIDE_OUT_OF_MEMORY;
-    }
-    std::memcpy(path, final_path, folder);
-    std::memcpy(path + folder, TEMPORARY_PREFIX, sizeof TEMPORARY_PREFIX - 1);
-    path[length] = '\0';
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fill_random(path + length);
-        Held held;
-        hold(&held);
-        int made = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL, temporary_mode(file));
-        int error = errno;
-        if (made >= 0) {
-            output->temporary = path;
-            output->final_path = final_path;
-        }
-        release(&held);
-        if (made >= 0) {
-            AsideResult result = take_over_file(output, made, file);
-            if (result == ASIDE_MADE) {
-                *temporary_fd = made;
-                return result;
-            }
-            close(made);
-            hold(&held);
-            remove_path(output->temporary);
-            output->temporary = nullptr;
-            output->final_path = nullptr;
-            release(&held);
-            std::free(path);
-            std::free(final_path);
-            return result;
-        }
-        if (error == EEXIST)
-            continue;
-        std::free(path);
-        std::free(final_path);
-        if (error == EACCES || error == EPERM || error == EROFS)
-            return ASIDE_IN_PLACE;
-        return error == ENOMEM ? ASIDE_OUT_OF_MEMORY : ASIDE_FAILED;
-    }
-    std::free(path);
-    std::free(final_path);
-    return ASIDE_FAILED;
-}
-
-static bool rename_over(const char* temporary, const char* final_path)
-{
-    return rename(temporary, final_path) == 0;
-}
-
-static long long os_write(int fd, const void* bytes, size_t size)
-{
-    ssize_t n;
-    writing_to_output = 1;
-    do
-        n = write(fd, bytes, size);
-    while (n < 0 && errno == EINTR);
-    writing_to_output = 0;
-    return n;
-}
-
-static bool os_empty(int fd)
-{
-    int result;
-    do
-        result = ftruncate(fd, 0);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-
-#endif
-
-// ---------------------------------------------------------------------------
-// Writing
-
-// A file of 16384 lines (393216 bytes) goes out in six writes.
-static constexpr size_t WRITE_BLOCK_SIZE = 1 << 16;
-
-// A checking writer reads the existing file and compares it, byte for
-// byte, with what a writer would write.
-struct CheckState {
-    std::FILE* file;
-    bool differs;             // a byte differs, or one side ended first
-    bool read_failed;
-    long long line;           // the computed line of the first difference
-    long long computed_lines; // line feeds computed so far
-    long long file_lines;     // line feeds read so far
-    bool file_open_line;      // the file's last byte read is no line feed
-};
-
-struct CoefWriter {
-    int fd;           // the file written aside, or the output itself
-    bool failed;      // a write was refused: nothing more is written
-    bool must_empty;  // a regular file written in place, not emptied yet
-    bool in_place;
-    size_t used;      // bytes of block waiting to be written
-    CoefFileId file;  // the output's identity, as opened by its name
-    Output* output;
-    CoefWriter* next_open;
-    CheckState* check;  // a checking writer's comparison, or null
-    char block[WRITE_BLOCK_SIZE];
-};
-
 // Every writer not yet closed: the end of a run that failed closes them
 // without writing them out.
 static CoefWriter* open_writers = nullptr;
-static bool ends_installed = false;
 
-static bool write_all(int fd, const char* bytes, size_t size)
+static bool write_all(int fd, const char* bytes, std::size_t size)
 {
     while (size > 0) {
-        long long n = os_write(fd, bytes, size);
+        long long n = coef_write_descriptor(fd, bytes, size);
         if (n <= 0)
             return false;
         bytes += n;
-        size -= static_cast<size_t>(n);
+        size -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-static void count_file_lines(CheckState* check, const char* bytes, std::size_t size)
-{
-    for (std::size_t i = 0; i < size; ++i) {
-        check->file_lines += bytes[i] == '\n';
-        check->file_open_line = bytes[i] != '\n';
-    }
-}
-
-// Compares the block with the file's next bytes.
-static void check_block(CoefWriter* writer)
-{
-    CheckState* check = writer->check;
-    char bytes[WRITE_BLOCK_SIZE];
-    std::size_t got = std::fread(bytes, 1, writer->used, check->file);
-    check->read_failed = check->read_failed || std::ferror(check->file);
-    count_file_lines(check, bytes, got);
-    for (std::size_t i = 0; i < writer->used; ++i) {
-        if (!check->differs && (i >= got || bytes[i] != writer->block[i])) {
-            check->differs = true;
-            check->line = check->computed_lines + 1;
-        }
-        check->computed_lines += writer->block[i] == '\n';
-    }
-    writer->used = 0;
 }
 
 static void write_block(CoefWriter* writer)
 {
     if (writer->check != nullptr) {
-        check_block(writer);
+        coef_check_block(writer);
         return;
     }
     if (writer->must_empty && !writer->failed) {
-        writer->failed = !os_empty(writer->fd);
+        writer->failed = !coef_empty_descriptor(writer->fd);
         writer->must_empty = false;
     }
     if (!writer->failed && writer->used > 0)
@@ -801,7 +41,27 @@ static void write_block(CoefWriter* writer)
     writer->used = 0;
 }
 
-static void forget_open_writer(CoefWriter* writer)
+CoefWriter* coef_writer_memory()
+{
+    return static_cast<CoefWriter*>(std::malloc(sizeof(CoefWriter)));
+}
+
+void coef_start_writer(CoefWriter* writer, int fd, bool in_place, const CoefFileId& file, CoefOutput* output,
+                       CoefCheckState* check)
+{
+    writer->fd = fd;
+    writer->failed = false;
+    writer->must_empty = in_place;
+    writer->in_place = in_place;
+    writer->used = 0;
+    writer->file = file;
+    writer->output = output;
+    writer->check = check;
+    writer->next_open = open_writers;
+    open_writers = writer;
+}
+
+void coef_free_writer(CoefWriter* writer)
 {
     for (CoefWriter** link = &open_writers; *link != nullptr; link = &(*link)->next_open) {
         if (*link == writer) {
@@ -809,193 +69,42 @@ static void forget_open_writer(CoefWriter* writer)
             break;
         }
     }
+    std::free(writer);
 }
 
-// Closes every writer still open without writing out what it holds.
-static void close_open_writers_unwritten()
+void coef_close_writers_unwritten()
 {
     while (open_writers != nullptr) {
         CoefWriter* writer = open_writers;
         open_writers = writer->next_open;
-        if (writer->check != nullptr) {
-            std::fclose(writer->check->file);
-            std::free(writer->check);
-        } else {
+        if (writer->check != nullptr)
+            coef_free_check_state(writer->check);
+        else
             coef_close_descriptor(writer->fd);
-        }
         std::free(writer);
     }
-}
-
-static void discard_at_exit()
-{
-    coef_discard_outputs();
 }
 
 CoefOpenResult coef_create(const char* name, const CoefKeptFile* keep, int keep_count, CoefWriter** writer,
                            const CoefKeptFile** kept)
 {
-    if (!ends_installed) {
-        if (std::atexit(discard_at_exit) != 0 || !install_ends())
-            return COEF_OPEN_OUT_OF_MEMORY;
-        ends_installed = true;
-    }
     // The memory first, so that a file is never touched for a writer that
     // cannot exist.
-    CoefWriter* created = static_cast<CoefWriter*>(std::malloc(sizeof(CoefWriter)));
-    Output* output = new_output(name);
-    if (created == nullptr || output == nullptr) {
-        std::free(created);
-        if (output != nullptr)
-            free_output(output);
+    CoefWriter* created = coef_writer_memory();
+    if (created == nullptr)
         return COEF_OPEN_OUT_OF_MEMORY;
-    }
-    int fd = open_output(output);
-    if (fd < 0) {
-        int error = errno;
-        drop_output(output);
-        std::free(created);
-        return error == ENOMEM ? COEF_OPEN_OUT_OF_MEMORY : COEF_OPEN_FAILED;
-    }
-    CoefFileId file = coef_descriptor_file(fd);
-    CoefOpenResult result = coef_keep_apart(file, keep, keep_count, kept);
-    // A name that leads to a file that this run writes aside (through
-    // /proc/self/fd) would be renamed away under the output.
-    for (Output* other = outputs; other != nullptr && result == COEF_OPENED; other = other->next)
-        if (other->temporary != nullptr && coef_same_file(file, other->temporary_file))
-            result = COEF_OPEN_FAILED;
-    int write_fd = fd;
+    CoefOutput* output = nullptr;
+    int fd = -1;
     bool in_place = false;
-    // Only a file on a disk is written aside; a FIFO or a device is written
-    // as it is.
-    if (result == COEF_OPENED && file.kind == COEF_FILE_REGULAR) {
-        switch (make_aside(output, fd, &write_fd)) {
-        case ASIDE_MADE:
-            output->check_fd = fd;
-            break;
-        case ASIDE_IN_PLACE:
-            in_place = true;
-            break;
-        case ASIDE_FAILED:
-            result = COEF_OPEN_FAILED;
-            break;
-        case ASIDE_OUT_OF_MEMORY:
-            result = COEF_OPEN_OUT_OF_MEMORY;
-            break;
-        }
-    }
+    CoefFileId file = {};
+    CoefOpenResult result = coef_open_output(name, keep, keep_count, kept, &output, &fd, &in_place, &file);
     if (result != COEF_OPENED) {
-        coef_close_descriptor(fd);
-        drop_output(output);
         std::free(created);
         return result;
     }
-    created->fd = write_fd;
-    created->failed = false;
-    created->must_empty = in_place;
-    created->in_place = in_place;
-    created->used = 0;
-    created->file = file;
-    created->output = output;
-    created->next_open = open_writers;
-    created->check = nullptr;
-    open_writers = created;
+    coef_start_writer(created, fd, in_place, file, output, nullptr);
     *writer = created;
     return COEF_OPENED;
-}
-
-CoefOpenResult coef_open_check(const char* name, const CoefKeptFile* keep, int keep_count, CoefWriter** writer,
-                               const CoefKeptFile** kept)
-{
-    CoefWriter* created = static_cast<CoefWriter*>(std::malloc(sizeof(CoefWriter)));
-    CheckState* check = static_cast<CheckState*>(std::malloc(sizeof(CheckState)));
-    if (created == nullptr || check == nullptr) {
-        std::free(created);
-        std::free(check);
-        return COEF_OPEN_OUT_OF_MEMORY;
-    }
-#ifdef _WIN32
-    wchar_t* wide = coef_wide_name(name);
-    std::FILE* file = wide != nullptr ? _wfopen(wide, L"rb") : nullptr;
-    std::free(wide);
-#else
-    std::FILE* file = std::fopen(name, "rb");
-#endif
-    CoefFileId identity = file != nullptr ? coef_descriptor_file(fileno(file)) : CoefFileId{};
-    CoefOpenResult result = file == nullptr ? COEF_OPEN_FAILED : coef_keep_apart(identity, keep, keep_count, kept);
-    // A directory opens on some systems but cannot be read.
-    if (result == COEF_OPENED) {
-        int first = std::fgetc(file);
-        if (first == EOF && std::ferror(file))
-            result = COEF_OPEN_FAILED;
-        else if (first != EOF)
-            std::ungetc(first, file);
-    }
-    if (result != COEF_OPENED) {
-        if (file != nullptr)
-            std::fclose(file);
-        std::free(created);
-        std::free(check);
-        return result;
-    }
-    *check = CheckState{file, false, false, 0, 0, 0, false};
-    created->fd = -1;
-    created->failed = false;
-    created->must_empty = false;
-    created->in_place = false;
-    created->used = 0;
-    created->file = identity;
-    created->output = nullptr;
-    created->check = check;
-    created->next_open = open_writers;
-    open_writers = created;
-    *writer = created;
-    return COEF_OPENED;
-}
-
-// A checking writer's end without a comparison.
-static void free_check(CoefWriter* writer)
-{
-    std::fclose(writer->check->file);
-    forget_open_writer(writer);
-    std::free(writer->check);
-    std::free(writer);
-}
-
-void coef_discard_check(CoefWriter* writer)
-{
-    free_check(writer);
-}
-
-CoefCheck coef_close_check(CoefWriter* writer)
-{
-    check_block(writer);
-    CheckState* check = writer->check;
-    // The rest of the file, for its line count: a byte more than the
-    // computed table is a difference at the line after its last.
-    char bytes[4096];
-    std::size_t got;
-    while ((got = std::fread(bytes, 1, sizeof bytes, check->file)) > 0) {
-        if (!check->differs) {
-            check->differs = true;
-            check->line = check->computed_lines + 1;
-        }
-        count_file_lines(check, bytes, got);
-    }
-    check->read_failed = check->read_failed || std::ferror(check->file);
-    CoefCheck result = {COEF_CHECK_SAME, 0, 0, 0};
-    result.computed_lines = check->computed_lines;
-    result.file_lines = check->file_lines + (check->file_open_line ? 1 : 0);
-    if (check->read_failed)
-        result.outcome = COEF_CHECK_READ_ERROR;
-    else if (check->differs && result.file_lines != result.computed_lines)
-        result.outcome = COEF_CHECK_LINE_COUNT;
-    else if (check->differs) {
-        result.outcome = COEF_CHECK_DIFFERS;
-        result.line = check->line;
-    }
-    free_check(writer);
-    return result;
 }
 
 bool coef_writer_in_place(const CoefWriter* writer)
@@ -1005,18 +114,20 @@ bool coef_writer_in_place(const CoefWriter* writer)
 
 bool coef_write_value(CoefWriter* writer, double value)
 {
-    size_t room = WRITE_BLOCK_SIZE - writer->used;
+    if (writer->check != nullptr && coef_check_keep(writer, &value, 1, 1))
+        return true;
+    std::size_t room = COEF_WRITE_BLOCK_SIZE - writer->used;
     if (room >= COEF_LINE_BYTES) {
         coef_render_line(value, writer->block + writer->used);
         writer->used += COEF_LINE_BYTES;
-        if (writer->used == WRITE_BLOCK_SIZE)
+        if (writer->used == COEF_WRITE_BLOCK_SIZE)
             write_block(writer);
     } else {
         // The line straddles two blocks, so that every block goes out full.
         char line[COEF_LINE_BYTES];
         coef_render_line(value, line);
         std::memcpy(writer->block + writer->used, line, room);
-        writer->used = WRITE_BLOCK_SIZE;
+        writer->used = COEF_WRITE_BLOCK_SIZE;
         write_block(writer);
         std::memcpy(writer->block, line + room, COEF_LINE_BYTES - room);
         writer->used = COEF_LINE_BYTES - room;
@@ -1026,8 +137,10 @@ bool coef_write_value(CoefWriter* writer, double value)
 
 bool coef_write_values(CoefWriter* writer, const double* values, std::size_t count, std::size_t stride)
 {
+    if (writer->check != nullptr && coef_check_keep(writer, values, count, stride))
+        return true;
     while (count > 0) {
-        std::size_t room = WRITE_BLOCK_SIZE - writer->used;
+        std::size_t room = COEF_WRITE_BLOCK_SIZE - writer->used;
         std::size_t whole = room / COEF_LINE_BYTES;
         if (whole == 0) {
             // The line that straddles two blocks, so that every block goes out full.
@@ -1039,7 +152,7 @@ bool coef_write_values(CoefWriter* writer, const double* values, std::size_t cou
         std::size_t lines = whole < count ? whole : count;
         coef_render_lines(values, lines, stride, writer->block + writer->used);
         writer->used += lines * COEF_LINE_BYTES;
-        if (writer->used == WRITE_BLOCK_SIZE)
+        if (writer->used == COEF_WRITE_BLOCK_SIZE)
             write_block(writer);
         values += lines * stride;
         count -= lines;
@@ -1050,13 +163,13 @@ bool coef_write_values(CoefWriter* writer, const double* values, std::size_t cou
 bool coef_write_bytes(CoefWriter* writer, const char* bytes, std::size_t size)
 {
     while (size > 0) {
-        std::size_t room = WRITE_BLOCK_SIZE - writer->used;
+        std::size_t room = COEF_WRITE_BLOCK_SIZE - writer->used;
         std::size_t n = room < size ? room : size;
         std::memcpy(writer->block + writer->used, bytes, n);
         writer->used += n;
         bytes += n;
         size -= n;
-        if (writer->used == WRITE_BLOCK_SIZE)
+        if (writer->used == COEF_WRITE_BLOCK_SIZE)
             write_block(writer);
     }
     return !writer->failed;
@@ -1066,61 +179,13 @@ bool coef_close_writer(CoefWriter* writer)
 {
     write_block(writer);
     bool closed = coef_close_descriptor(writer->fd);
-    forget_open_writer(writer);
     bool written = !writer->failed && closed;
-    writer->output->finished = written;
-    std::free(writer);
+    coef_output_written(writer->output, written);
+    coef_free_writer(writer);
     return written;
 }
 
 CoefFileId coef_writer_file(const CoefWriter* writer)
 {
     return writer->file;
-}
-
-const char* coef_commit_outputs()
-{
-    // The name of the output that failed, kept for the caller's message.
-    static char* failed_name = nullptr;
-    std::free(failed_name);
-    failed_name = nullptr;
-    // A writer still open has not finished its output.
-    close_open_writers_unwritten();
-    if (outputs == nullptr)
-        return nullptr;
-    Held held;
-    hold(&held);
-    // On Windows a file is replaced only when no handle of the run's holds it.
-    close_check_descriptors();
-    Output* failed = nullptr;
-    for (Output* output = outputs; output != nullptr && failed == nullptr; output = output->next) {
-        if (!output->finished || (output->temporary != nullptr && !rename_over(output->temporary, output->final_path)))
-            failed = output;
-        else
-            output->replaced = 1;
-    }
-    if (failed != nullptr)
-        remove_unfinished();
-    Output* list = detach_outputs();
-    release(&held);
-    if (failed != nullptr) {
-        failed_name = failed->name;
-        failed->name = nullptr;
-    }
-    free_outputs(list);
-    return failed_name;
-}
-
-void coef_discard_outputs()
-{
-    close_open_writers_unwritten();
-    if (outputs == nullptr)
-        return;
-    Held held;
-    hold(&held);
-    close_check_descriptors();
-    remove_unfinished();
-    Output* list = detach_outputs();
-    release(&held);
-    free_outputs(list);
 }

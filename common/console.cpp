@@ -117,7 +117,8 @@ static size_t utf8_of(const wchar_t* wide, size_t count, char* out)
 // The command line as the system holds it, in UTF-16, as UTF-8 arguments:
 // the C runtime's own arguments pass through the ANSI code page, which
 // turns a character outside it into another (a fullwidth letter or slash
-// into the plain one), so that a name could open another file.
+// into the plain one), so that a name could open another file.  Null, with
+// everything it took freed, when it cannot be had (no memory).
 static char** utf8_arguments(int* argc)
 {
     int count = 0;
@@ -125,14 +126,21 @@ static char** utf8_arguments(int* argc)
     if (wide == nullptr)
         return nullptr;
     char** arguments = static_cast<char**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(char*)));
-    for (int i = 0; arguments != nullptr && i < count; ++i) {
+    bool complete = arguments != nullptr;
+    for (int i = 0; complete && i < count; ++i) {
         size_t length = std::wcslen(wide[i]);
         arguments[i] = static_cast<char*>(std::malloc(3 * length + 1));
-        if (arguments[i] == nullptr)
-            return nullptr;
-        arguments[i][utf8_of(wide[i], length, arguments[i])] = '\0';
+        complete = arguments[i] != nullptr;
+        if (complete)
+            arguments[i][utf8_of(wide[i], length, arguments[i])] = '\0';
     }
     LocalFree(wide);
+    if (!complete) {
+        for (int i = 0; arguments != nullptr && i < count; ++i)
+            std::free(arguments[i]);
+        std::free(arguments);
+        return nullptr;
+    }
     *argc = count;
     return arguments;
 }
@@ -237,11 +245,45 @@ static bool wait_for_input(int fd)
 
 #endif
 
-// The command line, as console_start tells.  Options are held as
+// The command line, as console_start tells.  Option values are held as
 // pointers into argv, which lives as long as the program.
 static const ConsoleProgram* command_line_program = nullptr;
+
+// Every option the program takes: the forms' (COEF_FORM_OPTIONS), the
+// other shared ones, then the program's own.
+struct OptionRow {
+    const char* name;
+    bool takes_value;
+    const char** value;
+};
 static constexpr int MOST_OPTIONS = 16;
-static const char* option_values[MOST_OPTIONS];
+static OptionRow option_rows[MOST_OPTIONS];
+static int option_row_count = 0;
+
+static const char* form_values[MOST_OPTIONS];
+static const char* check_value = nullptr;
+static const char* tolerance_value = nullptr;
+static const char* strict_value = nullptr;
+
+static void add_option_row(const char* name, bool takes_value, const char** value)
+{
+    // A program with more options than the rows can hold is a fault of the
+    // program, refused before anything is read.
+    if (option_row_count == MOST_OPTIONS)
+        console_fail_internal_check("the options");
+    option_rows[option_row_count++] = OptionRow{name, takes_value, value};
+}
+
+static void list_options(const ConsoleProgram& program)
+{
+    for (int i = 0; i < COEF_FORM_OPTION_COUNT; ++i)
+        add_option_row(COEF_FORM_OPTIONS[i].name, COEF_FORM_OPTIONS[i].takes_value, &form_values[i]);
+    add_option_row("check", false, &check_value);
+    add_option_row("tolerance", true, &tolerance_value);
+    add_option_row("strict", false, &strict_value);
+    for (int i = 0; i < program.option_count; ++i)
+        add_option_row(program.options[i].name, program.options[i].takes_value, program.options[i].value);
+}
 
 void console_fail_usage()
 {
@@ -249,27 +291,29 @@ void console_fail_usage()
     std::exit(2);
 }
 
-// The option that the argument names, its value in *value; or -1.
-static int option_of(const ConsoleProgram& program, const char* argument, const char** value)
+// The row of the option that the argument names, its value in *value; or
+// null.
+static const OptionRow* option_of(const char* argument, const char** value)
 {
     const char* name = argument + 2;
     const char* equals = std::strchr(name, '=');
     size_t length = equals != nullptr ? static_cast<size_t>(equals - name) : std::strlen(name);
-    for (int i = 0; i < program.option_count && i < MOST_OPTIONS; ++i) {
-        const ConsoleOption& option = program.options[i];
+    for (int i = 0; i < option_row_count; ++i) {
+        const OptionRow& option = option_rows[i];
         if (std::strlen(option.name) != length || std::strncmp(option.name, name, length) != 0)
             continue;
         if (option.takes_value != (equals != nullptr))
-            return -1;
+            return nullptr;
         *value = equals != nullptr ? equals + 1 : "";
-        return i;
+        return &option;
     }
-    return -1;
+    return nullptr;
 }
 
 static void read_command_line(int argc, char** argv, const ConsoleProgram& program)
 {
     command_line_program = &program;
+    list_options(program);
     if (argc <= 1)
         return;
     // "-h" alone is "--help"; with other arguments it is an answer.
@@ -290,10 +334,10 @@ static void read_command_line(int argc, char** argv, const ConsoleProgram& progr
             break;
         }
         const char* value = nullptr;
-        int option = option_of(program, argv[first_answer], &value);
-        if (option < 0 || option_values[option] != nullptr)
+        const OptionRow* option = option_of(argv[first_answer], &value);
+        if (option == nullptr || *option->value != nullptr)
             console_fail_usage();
-        option_values[option] = value;
+        *option->value = value;
     }
     int answers = argc - first_answer;
     if (answers != 0 && answers != program.answer_count)
@@ -309,17 +353,21 @@ static void read_command_line(int argc, char** argv, const ConsoleProgram& progr
 
 ConsoleOutputOptions console_output_options()
 {
-    ConsoleOutputOptions options = {0, console_option("c-array") != nullptr, console_option("check") != nullptr,
-                                    -1.0, console_option("strict") != nullptr};
-    if (const char* format = console_option("format"))
-        if (!coef_parse_format(format, &options.q_bits))
+    ConsoleOutputOptions options = {{0, 0, false}, check_value != nullptr, -1.0};
+    for (int i = 0; i < COEF_FORM_OPTION_COUNT; ++i)
+        if (form_values[i] != nullptr && !coef_form_option(i, form_values[i], &options.form))
             console_fail_usage();
-    if (const char* tolerance = console_option("tolerance")) {
-        if (!options.check || options.q_bits != 0 || options.c_array ||
-            !console_parse_option_number(tolerance, &options.tolerance))
+    if (tolerance_value != nullptr) {
+        if (!options.check || !coef_form_takes_tolerance(options.form) ||
+            !console_parse_option_number(tolerance_value, &options.tolerance))
             console_fail_usage();
     }
     return options;
+}
+
+ConsoleInputOptions console_input_options()
+{
+    return ConsoleInputOptions{strict_value != nullptr};
 }
 
 bool console_answers_are_arguments()
@@ -327,25 +375,16 @@ bool console_answers_are_arguments()
     return answers_are_arguments();
 }
 
-const char* console_option(const char* name)
-{
-    for (int i = 0; i < command_line_program->option_count && i < MOST_OPTIONS; ++i)
-        if (std::strcmp(command_line_program->options[i].name, name) == 0)
-            return option_values[i];
-    return nullptr;
-}
-
 void console_start(int argc, char** argv, const ConsoleProgram& program)
 {
-#ifdef _WIN32
-    int wide_count = 0;
-    if (char** arguments = utf8_arguments(&wide_count)) {
-        argc = wide_count;
-        argv = arguments;
-    }
-#endif
     int input = prepare_standard_streams();
     round_to_nearest();
+#ifdef _WIN32
+    // Never the code page's arguments instead: they may name other files.
+    argv = utf8_arguments(&argc);
+    if (argv == nullptr)
+        console_fail_out_of_memory();
+#endif
     console_input_open(&standard_input, input);
     read_command_line(argc, argv, program);
 }
@@ -572,23 +611,13 @@ long long console_ask_number(const char* prompt, const char* not_a_number_messag
     return value;
 }
 
-bool console_parse_small_number(const char* text, int most, int* value)
+// "NAME has L lines; the computed table has M\n", for both checks.
+static void report_line_count(const char* name, long long file_lines, long long computed_lines)
 {
-    if (text[0] == '\0' || (text[0] == '0' && text[1] != '\0'))
-        return false;
-    long long number = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9')
-            return false;
-        number = number * 10 + (*c - '0');
-        if (number > most)
-            return false;
-    }
-    *value = static_cast<int>(number);
-    return true;
+    std::fprintf(stderr, "%s has %lld lines; the computed table has %lld\n", name, file_lines, computed_lines);
 }
 
-bool console_report_check(const char* name, const CoefCheck& check)
+static bool report_check(const char* name, const CoefCheck& check)
 {
     switch (check.outcome) {
     case COEF_CHECK_SAME:
@@ -597,8 +626,7 @@ bool console_report_check(const char* name, const CoefCheck& check)
         std::fprintf(stderr, "%s differs from the computed table at line %lld\n", name, check.line);
         return false;
     case COEF_CHECK_LINE_COUNT:
-        std::fprintf(stderr, "%s has %lld lines; the computed table has %lld\n", name, check.file_lines,
-                     check.computed_lines);
+        report_line_count(name, check.file_lines, check.computed_lines);
         return false;
     case COEF_CHECK_READ_ERROR:
         break;
@@ -615,14 +643,13 @@ static std::string rendered(double value)
     return text.substr(text.find_first_not_of(' '));
 }
 
-bool console_report_within(const char* name, const CoefWithin& within, double tolerance)
+static bool report_within(const char* name, const CoefWithin& within, double tolerance)
 {
     switch (within.outcome) {
     case COEF_WITHIN:
         return true;
     case COEF_WITHIN_LINE_COUNT:
-        std::fprintf(stderr, "%s has %lld lines; the computed table has %lld\n", name, within.file_lines,
-                     within.computed_lines);
+        report_line_count(name, within.file_lines, within.computed_lines);
         return false;
     case COEF_WITHIN_BEYOND:
         std::fprintf(stderr, "%s line %lld differs by %s, more than %s times %s\n", name, within.line,
@@ -635,12 +662,64 @@ bool console_report_within(const char* name, const CoefWithin& within, double to
     case COEF_WITHIN_OUT_OF_RANGE:
         std::fprintf(stderr, "Error: floating point number out of range in %s\n", name);
         break;
-    case COEF_WITHIN_OPEN_FAILED:
-        console_fail("Error opening %s\n", name);
+    case COEF_WITHIN_OUT_OF_MEMORY:
+        console_fail_out_of_memory();
     case COEF_WITHIN_READ_ERROR:
         console_fail("Error reading %s\n", name);
     }
     console_fail("       line %lld:%s\n", within.line, within.text);
+}
+
+void console_open_output(const char* prompt, const CoefKeptFile* kept, int kept_count,
+                         const ConsoleOutputOptions& options, ConsoleOutput* output)
+{
+    console_ask_name(prompt, &output->name);
+    output->file = nullptr;
+    const char* name = output->name.c_str();
+    const CoefKeptFile* refused = nullptr;
+    CoefOpenResult opened = options.tolerance >= 0.0 ? coef_open_check_within(name, kept, kept_count, &output->file, &refused)
+                            : options.check          ? coef_open_check(name, kept, kept_count, &output->file, &refused)
+                                                     : coef_create(name, kept, kept_count, &output->file, &refused);
+    switch (opened) {
+    case COEF_OPENED:
+        return;
+    case COEF_OPEN_PROTECTED:
+        console_fail(refused->message, name);
+    case COEF_OPEN_OUT_OF_MEMORY:
+        console_fail_out_of_memory();
+    case COEF_OPEN_FAILED:
+        break;
+    }
+    console_fail("Error opening %s\n", name);
+}
+
+void console_fail_table(const ConsoleOutput& output, CoefTableOutcome outcome)
+{
+    if (outcome == COEF_TABLE_NOT_A_C_ARRAY)
+        console_fail("Error: %s cannot be a C array\n", output.name.c_str());
+    console_fail_internal_check("a cosine or sine");
+}
+
+void console_begin_table(ConsoleOutput* output, const char* comment, std::size_t count,
+                         const ConsoleOutputOptions& options)
+{
+    CoefTable table = {comment, output->name.c_str(), count};
+    CoefTableOutcome outcome = coef_table_begin(&output->table, output->file, table, options.form);
+    if (outcome != COEF_TABLE_WRITTEN)
+        console_fail_table(*output, outcome);
+}
+
+bool console_close_output(ConsoleOutput* output, const ConsoleOutputOptions& options)
+{
+    coef_table_end(&output->table);
+    const char* name = output->name.c_str();
+    if (options.tolerance >= 0.0)
+        return report_within(name, coef_close_within(output->file, options.tolerance), options.tolerance);
+    if (options.check)
+        return report_check(name, coef_close_check(output->file));
+    if (!coef_close_writer(output->file))
+        console_fail("Error writing %s\n", name);
+    return true;
 }
 
 bool console_parse_option_number(const char* text, double* value)

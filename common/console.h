@@ -26,11 +26,13 @@
 
 #include "coef_file.h"
 
-// An option a program takes, written in full as "--NAME" or, when it takes
-// a value, "--NAME=VALUE".
+// An option of a program's own, written in full as "--NAME" or, when it
+// takes a value, "--NAME=VALUE".  The options that both programs take are
+// the console's (console_output_options, console_input_options).
 struct ConsoleOption {
-    const char* name;  // without the dashes
+    const char* name;    // without the dashes
     bool takes_value;
+    const char** value;  // set by console_start: null when not given, "" for one without a value
 };
 
 // What a program tells the console about its command line.
@@ -39,7 +41,7 @@ struct ConsoleProgram {
     const char* help;     // the lines that follow it for --help
     const char* version;  // "NAME VERSION", without a line end
     int answer_count;     // how many answers the arguments give
-    const ConsoleOption* options;
+    const ConsoleOption* options;  // the program's own
     int option_count;
 };
 
@@ -57,7 +59,7 @@ struct ConsoleProgram {
 // clear-screen sequence.
 //
 // Then the command line: options first, each of the program's at most once,
-// in any order; then no answers (they are typed) or exactly answer_count
+// in any order (the shared ones, then the program's own); then no answers (they are typed) or exactly answer_count
 // (they are the answers).  The first argument that does not begin with
 // "--" (so "-", "-h" and "-64"), or any argument after "--", is the first
 // answer, and an answer beginning with "--" is refused.  "--help" alone
@@ -70,22 +72,23 @@ void console_start(int argc, char** argv, const ConsoleProgram& program);
 // Whether the answers are the command line's arguments (not typed).
 bool console_answers_are_arguments();
 
-// The value of an option on the command line: null when it was not given,
-// "" for one that takes no value.
-const char* console_option(const char* name);
-
-// The output options that both programs take, checked: --format=text or
-// qN, --c-array, --check, --tolerance=T (with --check, the default format
-// and no --c-array only) and --strict.  A value that is malformed or does
-// not apply ends the program as console_fail_usage does.
+// The output options that both programs take, read and checked once: the
+// form (COEF_FORM_OPTIONS: --format=text or qN, --c-array), --check, and
+// --tolerance=T (with --check and a form that takes it only).  A value
+// that is malformed or does not apply ends the program as
+// console_fail_usage does.
 struct ConsoleOutputOptions {
-    int q_bits;        // 0: the default lines; 1 .. 31: Q integers
-    bool c_array;      // the outputs as C arrays
+    CoefForm form;     // the shift is the program's to set
     bool check;        // compare the outputs' files instead of writing them
     double tolerance;  // checking: how far each line may be, times the largest value; -1 for none
-    bool strict;       // what the default lets pass is an error
 };
 ConsoleOutputOptions console_output_options();
+
+// The rules of the input that both programs take: --strict.
+struct ConsoleInputOptions {
+    bool strict;  // what the default lets pass is an error
+};
+ConsoleInputOptions console_input_options();
 
 // Ends the program as a wrong command line does: the usage line alone on
 // the error stream, status 2.  For a program's own checks of its options'
@@ -175,10 +178,6 @@ bool console_parse_whole_number(const char* text, long long* value);
 // finite and not negative; false otherwise.
 bool console_parse_option_number(const char* text, double* value);
 
-// An option's small number: decimal digits alone, without a leading zero
-// (but "0" itself), at most most; false otherwise.
-bool console_parse_small_number(const char* text, int most, int* value);
-
 // The standard streams as the program found them (standard input, standard
 // output, the error stream), each with the message that refuses an output
 // that is one of them: "Error: NAME is standard input\n", "... standard
@@ -188,20 +187,47 @@ struct ConsoleStreams {
 };
 ConsoleStreams console_kept_streams();
 
-// What a checking writer found (coef_close_check): true when the file
-// holds the computed table; otherwise writes "NAME differs from the
-// computed table at line L\n" or "NAME has L lines; the computed table
-// has M\n" to the error stream and returns false.  A file that could not
-// be read ends the program: "Error reading NAME\n", status 1.
-bool console_report_check(const char* name, const CoefCheck& check);
+// One output of a run: its name as answered, its writer (or checking
+// writer) and its table.
+struct ConsoleOutput {
+    std::string name;
+    CoefWriter* file;
+    CoefTableWriter table;
+};
 
-// What a check within a tolerance found (coef_check_within): true when the
-// file passes; "NAME has L lines; the computed table has M\n" or "NAME line
-// L differs by D, more than T times M\n" (each number as the default lines
-// write it, without its blanks) on the error stream and false when it does
-// not.  A file that cannot be opened or read, or a line without a number,
-// ends the program with the tap file's messages for them, status 1.
-bool console_report_within(const char* name, const CoefWithin& within, double tolerance);
+// Takes the next answer as an output's name (console_ask_name) and opens
+// it as the options say: created (coef_create), or checked byte for byte or
+// within the tolerance; every kept file is refused.  Ends the program with
+// the refusing kept file's message, "Error opening NAME\n" or "Error: out
+// of memory\n".
+void console_open_output(const char* prompt, const CoefKeptFile* kept, int kept_count,
+                         const ConsoleOutputOptions& options, ConsoleOutput* output);
+
+// Begins the output's table of count values in the options' form
+// (coef_table_begin); the comment must live until the output is closed.
+// Ends the program with "Error: NAME cannot be a C array\n" for an empty C
+// array.
+void console_begin_table(ConsoleOutput* output, const char* comment, std::size_t count,
+                         const ConsoleOutputOptions& options);
+
+// The values of a table that coef_table_add refused: "Error: NAME cannot be
+// a C array\n" for COEF_TABLE_NOT_A_C_ARRAY, "Error: internal check failed:
+// a cosine or sine\n" for COEF_TABLE_SIDE_UNKNOWN; the dialogue reports
+// COEF_TABLE_DOES_NOT_FIT itself (it knows what would fit).
+[[noreturn]] void console_fail_table(const ConsoleOutput& output, CoefTableOutcome outcome);
+
+// Ends the output's table and closes it.  Writing: true, or the program
+// ends with "Error writing NAME\n".  Checking: true when the file holds
+// the computed table; otherwise writes "NAME differs from the computed
+// table at line L\n" or "NAME has L lines; the computed table has M\n" to
+// the error stream and returns false.  Within a tolerance: true when the
+// file passes; "NAME has L lines; the computed table has M\n" or "NAME
+// line L differs by D, more than T times M\n" (each number as the default
+// lines write it, without its blanks) and false when it does not.  A file
+// that could not be read ends the program: "Error reading NAME\n", and
+// within a tolerance a line without a number ends it with the tap file's
+// messages for it; status 1.
+bool console_close_output(ConsoleOutput* output, const ConsoleOutputOptions& options);
 
 // Takes the next answer as a file name, used as typed or as given: writes
 // the prompt and reads a word of standard input, or takes the next

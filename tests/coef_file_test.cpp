@@ -170,33 +170,54 @@ TEST(CoefQ, RoundsToTheNearestIntegerAndSaturatesAtOne)
     }
 }
 
-TEST(CoefQ, WritesLinesOfOneLengthAndReadsItsFormats)
+// The bytes of a table written through the table writer in a form, the
+// values handed over in pieces of at most piece values; outcome tells what
+// the writer said of the first piece it refused.
+std::string written_table(const std::vector<double>& values, const CoefForm& form, std::size_t piece = 1 << 20,
+                          const CoefSides* sides = nullptr, CoefTableOutcome* outcome = nullptr,
+                          CoefTableWriter* table = nullptr)
 {
     ScratchDir dir;
-    CoefWriter* writer = create(dir / "q.txt");
-    ASSERT_NE(writer, nullptr);
-    const std::int32_t q15[] = {32767, -32768, 0, -5, 123};
-    EXPECT_TRUE(coef_write_q_lines(writer, q15, 5, 15));
-    const std::int32_t q31[] = {INT32_MIN, INT32_MAX};
-    EXPECT_TRUE(coef_write_q_lines(writer, q31, 2, 31));
+    CoefWriter* writer = create(dir / "t.h");
+    CoefTableWriter own;
+    CoefTableWriter* out = table != nullptr ? table : &own;
+    CoefTableOutcome said = coef_table_begin(out, writer, {"a comment", "t.h", values.size()}, form);
+    for (std::size_t first = 0; said == COEF_TABLE_WRITTEN && first < values.size(); first += piece) {
+        std::size_t count = std::min(piece, values.size() - first);
+        said = coef_table_add(out, values.data() + first, count, 1, sides);
+    }
+    if (outcome != nullptr)
+        *outcome = said;
+    if (said == COEF_TABLE_WRITTEN)
+        coef_table_end(out);
     EXPECT_TRUE(coef_close_writer(writer));
     EXPECT_EQ(coef_commit_outputs(), nullptr);
-    EXPECT_EQ(file_read(dir / "q.txt"), " 32767\r\n-32768\r\n     0\r\n    -5\r\n   123\r\n"
-                                         "-2147483648\r\n 2147483647\r\n");
+    return file_read(dir / "t.h");
+}
+
+CoefForm q_form(int q_bits, int shift = 0)
+{
+    return CoefForm{q_bits, shift, false};
+}
+
+TEST(CoefQ, WritesLinesOfOneLengthAndReadsItsFormats)
+{
+    const double unit15 = 0x1p-15;
+    EXPECT_EQ(written_table({1.0, -1.0, 0.0, -5 * unit15, 123 * unit15}, q_form(15)),
+              " 32767\r\n-32768\r\n     0\r\n    -5\r\n   123\r\n");
+    EXPECT_EQ(written_table({-1.0, 1.0}, q_form(31)), "-2147483648\r\n 2147483647\r\n");
+    // A shift halves every value first: 2 in Q15 shifted by 1 is 1.0.
+    EXPECT_EQ(written_table({2.0, -2.0, 3 * unit15}, q_form(15, 1)), " 32767\r\n-32768\r\n     2\r\n");
     EXPECT_EQ(coef_q_field_width(1), 2);
     EXPECT_EQ(coef_q_field_width(23), 8);
-    // Q lines of a whole 16384-point table cross the writer's blocks.
-    writer = create(dir / "long.txt");
-    std::vector<std::int32_t> many(16384, -1);
-    EXPECT_TRUE(coef_write_q_lines(writer, many.data(), many.size(), 15));
-    EXPECT_TRUE(coef_close_writer(writer));
-    EXPECT_EQ(coef_commit_outputs(), nullptr);
-    EXPECT_EQ(file_read(dir / "long.txt"), [] {
-        std::string lines;
-        for (int i = 0; i < 16384; ++i)
-            lines += "    -1\r\n";
-        return lines;
-    }());
+    // Q lines of a whole 16384-point table cross the writer's blocks, and
+    // pieces of any size give the same lines.
+    std::vector<double> many(16384, -unit15);
+    std::string lines;
+    for (int i = 0; i < 16384; ++i)
+        lines += "    -1\r\n";
+    EXPECT_EQ(written_table(many, q_form(15)), lines);
+    EXPECT_EQ(written_table(many, q_form(15), 383), lines);
 
     struct Format {
         const char* text;
@@ -215,6 +236,73 @@ TEST(CoefQ, WritesLinesOfOneLengthAndReadsItsFormats)
     }
 }
 
+TEST(CoefQ, RefusesWhatDoesNotFitBeforeWritingAnyOfIt)
+{
+    // The refused value's line counts the pieces before it.
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        CoefForm form;
+        std::size_t piece;
+        CoefTableOutcome outcome;
+        long long line;
+        double value;
+        std::size_t bytes;  // written before the refused piece (its lines, no C array's head)
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"beyond 1 in the third line", {0.5, -1.0, 1.5, 0.25}, q_form(15), 100, COEF_TABLE_DOES_NOT_FIT, 3, 1.5, 0},
+        {"in the second piece", {0.5, 0.5, 0.5, -2.0}, q_form(23), 2, COEF_TABLE_DOES_NOT_FIT, 4, -2.0, 20},
+        {"a NaN", {nan}, q_form(1), 1, COEF_TABLE_DOES_NOT_FIT, 1, nan, 0},
+        {"fits once shifted", {1.5, -1.5}, q_form(15, 1), 100, COEF_TABLE_WRITTEN, 0, 0.0, 16},
+        {"an infinity in a C array", {1.0, inf}, {0, 0, true}, 100, COEF_TABLE_NOT_A_C_ARRAY, 2, inf, 0},
+        {"an infinity in the default lines", {1.0, inf}, {0, 0, false}, 100, COEF_TABLE_WRITTEN, 0, 0.0, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoefTableOutcome outcome = COEF_TABLE_WRITTEN;
+        CoefTableWriter table;
+        std::string bytes = written_table(c.values, c.form, c.piece, nullptr, &outcome, &table);
+        EXPECT_EQ(outcome, c.outcome);
+        // Nothing of a refused piece was written.
+        EXPECT_EQ(bytes.size(), c.bytes);
+        if (c.outcome != COEF_TABLE_WRITTEN) {
+            EXPECT_EQ(table.line, c.line);
+            EXPECT_TRUE(table.value == c.value || (table.value != table.value && c.value != c.value));
+        }
+    }
+    // An empty table is no C array; the other forms hold it.
+    ScratchDir dir;
+    CoefWriter* writer = create(dir / "e.h");
+    CoefTableWriter table;
+    EXPECT_EQ(coef_table_begin(&table, writer, {"", "e.h", 0}, {15, 0, true}), COEF_TABLE_NOT_A_C_ARRAY);
+    EXPECT_EQ(coef_table_begin(&table, writer, {"", "e.h", 0}, q_form(15)), COEF_TABLE_WRITTEN);
+    coef_discard_outputs();
+}
+
+// The sides of the test below: the side at each index of a piece.
+int side_of_test(const void* context, std::size_t index, double)
+{
+    return static_cast<const int*>(context)[index];
+}
+
+TEST(CoefQ, DecidesHalfwayValuesBySide)
+{
+    // 0.5 + 2^-16 lies halfway between 16384 and 16385 in Q15.
+    const double half = 0.5 + 0x1p-16;
+    const int sides[] = {1, -1, 0};
+    const CoefSides by_side = {side_of_test, sides};
+    EXPECT_EQ(written_table({half, half}, q_form(15), 100, &by_side), " 16385\r\n 16384\r\n");
+    // Without sides, ties go to even; a value that is no halfway point asks no side.
+    EXPECT_EQ(written_table({half, 0.25}, q_form(15)), " 16384\r\n  8192\r\n");
+    const int unknown[] = {1, 0};
+    const CoefSides unknown_side = {side_of_test, unknown};
+    CoefTableOutcome outcome = COEF_TABLE_WRITTEN;
+    EXPECT_EQ(written_table({0.25, half}, q_form(15), 100, &unknown_side, &outcome), "");
+    EXPECT_EQ(outcome, COEF_TABLE_SIDE_UNKNOWN);
+}
+
 TEST(CoefCArray, NamesTheArrayAfterItsFile)
 {
     const std::pair<const char*, const char*> names[] = {
@@ -231,52 +319,35 @@ TEST(CoefCArray, NamesTheArrayAfterItsFile)
 
 TEST(CoefCArray, WritesDoublesAndIntegersFourALine)
 {
-    ScratchDir dir;
-    const double values[] = {1.0, -0.0, 0.1, -1.5e-300, 6.02214076e23, 5e-324, 0.0, 123.0, 0.0};
-    CoefCArray doubles = {"a comment", "t.h", 0, values, 2, nullptr, 5};
-    CoefWriter* writer = create(dir / "d.h");
-    ASSERT_TRUE(coef_c_array_possible(doubles));
-    EXPECT_TRUE(coef_write_c_array(writer, doubles));
-    EXPECT_TRUE(coef_close_writer(writer));
-    const std::int32_t q[] = {INT32_MIN, INT32_MAX, 0, -1, 7};
-    CoefCArray integers = {"Q31", "q.h", 31, nullptr, 1, q, 5};
-    writer = create(dir / "q.h");
-    EXPECT_TRUE(coef_write_c_array(writer, integers));
-    EXPECT_TRUE(coef_close_writer(writer));
-    CoefCArray small = {"Q15", "s.h", 15, nullptr, 1, q + 2, 3};
-    writer = create(dir / "s.h");
-    EXPECT_TRUE(coef_write_c_array(writer, small));
-    EXPECT_TRUE(coef_close_writer(writer));
-    EXPECT_EQ(coef_commit_outputs(), nullptr);
-    // Every second value: 1, 0.1, 6.02214076e23, 0, 0.
-    EXPECT_EQ(file_read(dir / "d.h"), "/* a comment */\n"
-                                      "static const double t[5] = {\n"
-                                      "    1.0000000000000000e+000, 1.0000000000000001e-001, 6.0221407599999999e+023, "
-                                      "0.0000000000000000e+000,\n"
-                                      "    0.0000000000000000e+000,\n"
-                                      "};\n");
-    EXPECT_EQ(file_read(dir / "q.h"), "/* Q31 */\n"
-                                      "#include <stdint.h>\n"
-                                      "static const int32_t q[5] = {\n"
-                                      "    (-2147483647 - 1), 2147483647, 0, -1,\n"
-                                      "    7,\n"
-                                      "};\n");
-    EXPECT_EQ(file_read(dir / "s.h"), "/* Q15 */\n#include <stdint.h>\nstatic const int16_t s[3] = {\n    0, -1, 7,\n};\n");
-    // Small, signed and subnormal exponents; what no C array can hold.
-    const double edges[] = {-1.5e-300, 5e-324, -0.0};
-    CoefCArray edge = {"e", "e.h", 0, edges, 1, nullptr, 3};
-    writer = create(dir / "e.h");
-    EXPECT_TRUE(coef_write_c_array(writer, edge));
-    EXPECT_TRUE(coef_close_writer(writer));
-    EXPECT_EQ(coef_commit_outputs(), nullptr);
-    EXPECT_EQ(file_read(dir / "e.h"), "/* e */\nstatic const double e[3] = {\n"
-                                      "    -1.5000000000000001e-300, 4.9406564584124654e-324, 0.0000000000000000e+000,\n"
-                                      "};\n");
-    const double infinite[] = {1.0, std::numeric_limits<double>::infinity()};
-    const double nan[] = {std::numeric_limits<double>::quiet_NaN()};
-    EXPECT_FALSE(coef_c_array_possible({"", "x", 0, infinite, 1, nullptr, 2}));
-    EXPECT_FALSE(coef_c_array_possible({"", "x", 0, nan, 1, nullptr, 1}));
-    EXPECT_FALSE(coef_c_array_possible({"", "x", 15, nullptr, 1, q, 0}));
+    const CoefForm doubles = {0, 0, true};
+    const std::string five_doubles = "/* a comment */\n"
+                                     "static const double t[5] = {\n"
+                                     "    1.0000000000000000e+000, 1.0000000000000001e-001, 6.0221407599999999e+023, "
+                                     "0.0000000000000000e+000,\n"
+                                     "    0.0000000000000000e+000,\n"
+                                     "};\n";
+    const std::vector<double> values = {1.0, 0.1, 6.02214076e23, -0.0, 0.0};
+    EXPECT_EQ(written_table(values, doubles), five_doubles);
+    // In pieces that end within a line of four, the same bytes.
+    EXPECT_EQ(written_table(values, doubles, 3), five_doubles);
+    EXPECT_EQ(written_table(values, doubles, 1), five_doubles);
+    EXPECT_EQ(written_table({-1.0, 1.0, 0.0, -0x1p-31, 7 * 0x1p-31}, {31, 0, true}),
+              "/* a comment */\n"
+              "#include <stdint.h>\n"
+              "static const int32_t t[5] = {\n"
+              "    (-2147483647 - 1), 2147483647, 0, -1,\n"
+              "    7,\n"
+              "};\n");
+    EXPECT_EQ(written_table({0.0, -0x1p-15, 7 * 0x1p-15}, {15, 0, true}),
+              "/* a comment */\n#include <stdint.h>\nstatic const int16_t t[3] = {\n    0, -1, 7,\n};\n");
+    // Four values end a line; nothing follows them on another.
+    EXPECT_EQ(written_table({0.0, 0.0, 0.0, 0.0}, {1, 0, true}),
+              "/* a comment */\n#include <stdint.h>\nstatic const int16_t t[4] = {\n    0, 0, 0, 0,\n};\n");
+    // Small, signed and subnormal exponents.
+    EXPECT_EQ(written_table({-1.5e-300, 5e-324, -0.0}, doubles),
+              "/* a comment */\nstatic const double t[3] = {\n"
+              "    -1.5000000000000001e-300, 4.9406564584124654e-324, 0.0000000000000000e+000,\n"
+              "};\n");
 }
 
 TEST(CoefCheck, ComparesAFileWithWhatWouldBeWritten)
@@ -358,7 +429,12 @@ TEST(CoefCheck, ComparesWithinATolerance)
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
         file_write(dir / "t.txt", t.file);
-        CoefWithin within = coef_check_within((dir / "t.txt").c_str(), values, 1, 3, t.tolerance);
+        CoefWriter* checker = nullptr;
+        ASSERT_EQ(coef_open_check_within((dir / "t.txt").c_str(), nullptr, 0, &checker, nullptr), COEF_OPENED);
+        // The values as a table writer hands them over, in two pieces.
+        EXPECT_TRUE(coef_write_values(checker, values, 2, 1));
+        EXPECT_TRUE(coef_write_value(checker, values[2]));
+        CoefWithin within = coef_close_within(checker, t.tolerance);
         EXPECT_EQ(within.outcome, t.outcome);
         if (t.outcome == COEF_WITHIN || t.outcome == COEF_WITHIN_BEYOND) {
             EXPECT_EQ(within.largest, 1.0);
@@ -370,7 +446,9 @@ TEST(CoefCheck, ComparesWithinATolerance)
             EXPECT_EQ(within.difference, t.difference);
         }
     }
-    EXPECT_EQ(coef_check_within((dir / "missing").c_str(), values, 1, 3, 1.0).outcome, COEF_WITHIN_OPEN_FAILED);
+    CoefWriter* checker = nullptr;
+    EXPECT_EQ(coef_open_check_within((dir / "missing").c_str(), nullptr, 0, &checker, nullptr), COEF_OPEN_FAILED);
+    EXPECT_EQ(coef_open_check_within(dir.path.c_str(), nullptr, 0, &checker, nullptr), COEF_OPEN_FAILED);
 }
 
 TEST(CoefCreate, ReplacesAnExistingFileAndFailsWithoutADirectory)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <sstream>
 #include <vector>
 
 #include "coef_file.h"
@@ -35,7 +36,10 @@ TEST(WriteTwiddleTablesReference, EveryLineIsTheNearestDoublesRendering)
         CoefWriter* sine_table = nullptr;
         ASSERT_EQ(coef_create((dir / "c").c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
         ASSERT_EQ(coef_create((dir / "s").c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
-        write_twiddle_tables(n, TRIG_PI, cosine_table, sine_table);
+        CoefTableWriter cosines_out, sines_out;
+        coef_table_begin(&cosines_out, cosine_table, {"", "c", twiddle_table_lines(n)}, CoefForm{});
+        coef_table_begin(&sines_out, sine_table, {"", "s", twiddle_table_lines(n)}, CoefForm{});
+        ASSERT_EQ(write_twiddle_tables(n, TRIG_PI, &cosines_out, &sines_out), TWIDDLE_TABLES_WRITTEN);
         ASSERT_TRUE(coef_close_writer(cosine_table));
         ASSERT_TRUE(coef_close_writer(sine_table));
         ASSERT_EQ(coef_commit_outputs(), nullptr);
@@ -67,7 +71,32 @@ TEST(WriteTwiddleTablesReference, EveryLineIsTheNearestDoublesRendering)
                    differences);
 }
 
-TEST(ComputeQTablesReference, EveryIntegerIsTheNearestToTheExactValue)
+// The Q integers of both tables for the FFT length n, as the programs write
+// them: through the table writer, read back from its lines.
+void q_tables(int n, int q_bits, std::vector<std::int32_t>* cosines, std::vector<std::int32_t>* sines)
+{
+    ScratchDir dir;
+    CoefWriter* cosine_table = nullptr;
+    CoefWriter* sine_table = nullptr;
+    ASSERT_EQ(coef_create((dir / "c").c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
+    ASSERT_EQ(coef_create((dir / "s").c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
+    const CoefForm form = {q_bits, 0, false};
+    CoefTableWriter cosines_out, sines_out;
+    coef_table_begin(&cosines_out, cosine_table, {"", "c", twiddle_table_lines(n)}, form);
+    coef_table_begin(&sines_out, sine_table, {"", "s", twiddle_table_lines(n)}, form);
+    ASSERT_EQ(write_twiddle_tables(n, TRIG_PI, &cosines_out, &sines_out), TWIDDLE_TABLES_WRITTEN);
+    ASSERT_TRUE(coef_close_writer(cosine_table));
+    ASSERT_TRUE(coef_close_writer(sine_table));
+    ASSERT_EQ(coef_commit_outputs(), nullptr);
+    for (auto [name, table] : {std::pair{"c", cosines}, std::pair{"s", sines}}) {
+        std::istringstream lines(file_read(dir / name));
+        table->clear();
+        for (long long q; lines >> q;)
+            table->push_back(static_cast<std::int32_t>(q));
+    }
+}
+
+TEST(QTablesReference, EveryIntegerIsTheNearestToTheExactValue)
 {
     // The power-of-four lengths and every length from 4 to 1024 in Q15,
     // Q23 and Q31; the edges, Q1 and Q30, at a few lengths.
@@ -88,8 +117,10 @@ TEST(ComputeQTablesReference, EveryIntegerIsTheNearestToTheExactValue)
         for (int n : run.lengths) {
             SCOPED_TRACE(testing::Message() << "Q" << run.q_bits << ", N = " << n);
             int nq = n / 4;
-            std::vector<std::int32_t> cosines(3 * nq), sines(3 * nq);
-            ASSERT_EQ(compute_q_tables(n, TRIG_PI, run.q_bits, cosines.data(), sines.data()), TWIDDLE_TABLES_WRITTEN);
+            std::vector<std::int32_t> cosines, sines;
+            q_tables(n, run.q_bits, &cosines, &sines);
+            ASSERT_EQ(cosines.size(), 3u * nq);
+            ASSERT_EQ(sines.size(), 3u * nq);
             fill_position_table(nq, positions.data());
             double theta = (TRIG_PI * 2.0) / n;
             const double steps[3] = {theta, theta * 3.0, theta * 2.0};
@@ -111,7 +142,7 @@ TEST(ComputeQTablesReference, EveryIntegerIsTheNearestToTheExactValue)
                    differences);
 }
 
-TEST(ComputeQTablesReference, DecidesTheHalfwayCasesByTheExactValue)
+TEST(QTablesReference, DecidesTheHalfwayCasesByTheExactValue)
 {
     // Angles whose cosine or sine rounds to a double that lies exactly
     // halfway between two Q integers: found near the inverse of each
@@ -134,8 +165,11 @@ TEST(ComputeQTablesReference, DecidesTheHalfwayCasesByTheExactValue)
                     double d = sine ? trig_sin(b) : trig_cos(b);
                     if (d != midpoint)
                         continue;
+                    // The tables' rule: the exact value's side, where the
+                    // double is a midpoint.
                     std::int32_t q = 0;
-                    ASSERT_TRUE(twiddle_q_of(b, sine, d, q_bits, &q));
+                    ASSERT_TRUE(coef_q_halfway(d, q_bits));
+                    ASSERT_TRUE(coef_q_of_side(d, q_bits, trig_side_of(b, sine, d), &q));
                     long long want = mpfr_q_nearest(b, sine, q_bits);
                     EXPECT_EQ(q, want) << std::hexfloat << b << (sine ? " sin" : " cos") << ", Q" << q_bits;
                     std::int32_t naive = 0;

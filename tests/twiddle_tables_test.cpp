@@ -91,7 +91,14 @@ Tables write_tables(int n, TwiddleTablesResult expected = TWIDDLE_TABLES_WRITTEN
     CoefWriter* sine_table = nullptr;
     EXPECT_EQ(coef_create((dir / "cos.txt").c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
     EXPECT_EQ(coef_create((dir / "sin.txt").c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
-    EXPECT_EQ(write_twiddle_tables(n, TRIG_PI, cosine_table, sine_table), expected);
+    CoefTableWriter cosines, sines;
+    EXPECT_EQ(coef_table_begin(&cosines, cosine_table, {"", "cos.txt", twiddle_table_lines(n)}, CoefForm{}),
+              COEF_TABLE_WRITTEN);
+    EXPECT_EQ(coef_table_begin(&sines, sine_table, {"", "sin.txt", twiddle_table_lines(n)}, CoefForm{}),
+              COEF_TABLE_WRITTEN);
+    EXPECT_EQ(write_twiddle_tables(n, TRIG_PI, &cosines, &sines), expected);
+    coef_table_end(&cosines);
+    coef_table_end(&sines);
     EXPECT_TRUE(coef_close_writer(cosine_table));
     EXPECT_TRUE(coef_close_writer(sine_table));
     EXPECT_EQ(coef_commit_outputs(), nullptr);

@@ -5,10 +5,8 @@
 // computed as it comes.  Only the dialogue and the console print and end
 // the program.
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "coef_file.h"
 #include "console.h"
@@ -30,9 +28,6 @@ static void show_banner()
     console_show("configured to generate tables for FFTs as long as %d.\n\n", MAX_FFT_LENGTH);
 }
 
-// The options of the run, checked before anything is opened.
-using RunOptions = ConsoleOutputOptions;
-
 // Whether the length is a power of four from 64 to MAX_FFT_LENGTH, as the
 // banner advises.
 static bool advised_length(int length)
@@ -43,7 +38,7 @@ static bool advised_length(int length)
     return false;
 }
 
-static int ask_length(const RunOptions& options)
+static int ask_length(const ConsoleInputOptions& input)
 {
     char prompt[64];
     std::snprintf(prompt, sizeof prompt, "\n Enter the FFT length (max %d): ", MAX_FFT_LENGTH);
@@ -53,43 +48,10 @@ static int ask_length(const RunOptions& options)
     // The angle step divides by the length.
     if (length == 0)
         console_fail("Error: the FFT length must not be 0\n");
-    if (options.strict && !advised_length(static_cast<int>(length)))
+    if (input.strict && !advised_length(static_cast<int>(length)))
         console_fail("Error: the FFT length %lld is not a power of four from 64 to %d\n", length, MAX_FFT_LENGTH);
     return static_cast<int>(length);
 }
-
-// Asks for a table's name and opens the table at once (it exists from
-// here on; both are put in place when the run has succeeded), refusing the
-// kept files: each with the message that refuses it, in the order they are
-// checked.
-static CoefWriter* create_table(const char* prompt, std::string* name, const CoefKeptFile* kept, int kept_count,
-                                bool check)
-{
-    console_ask_name(prompt, name);
-    CoefWriter* table = nullptr;
-    const CoefKeptFile* refused = nullptr;
-    CoefOpenResult opened = check ? coef_open_check(name->c_str(), kept, kept_count, &table, &refused)
-                                  : coef_create(name->c_str(), kept, kept_count, &table, &refused);
-    switch (opened) {
-    case COEF_OPENED:
-        break;
-    case COEF_OPEN_PROTECTED:
-        console_fail(refused->message, name->c_str());
-    case COEF_OPEN_OUT_OF_MEMORY:
-        console_fail_out_of_memory();
-    case COEF_OPEN_FAILED:
-        console_fail("Error opening %s\n", name->c_str());
-    }
-    return table;
-}
-
-static const ConsoleOption OPTIONS[] = {
-    {"format", true},
-    {"c-array", false},
-    {"check", false},
-    {"tolerance", true},
-    {"strict", false},
-};
 
 static const ConsoleProgram PROGRAM = {
     "usage: triglist [OPTIONS] [LENGTH COSINE SINE]",
@@ -111,89 +73,49 @@ static const ConsoleProgram PROGRAM = {
     "  --version        show the version\n",
     "triglist " COEF_VERSION,
     3,
-    OPTIONS,
-    sizeof OPTIONS / sizeof OPTIONS[0],
+    nullptr,
+    0,
 };
-
-// One table in a layout other than the default lines: Q lines, or a C array.
-static void write_table(CoefWriter* table, const std::string& name, const char* what, int length,
-                        const RunOptions& options, const double* values, const std::int32_t* q)
-{
-    std::size_t lines = length > 0 ? 3 * static_cast<std::size_t>(length / 4) : 0;
-    if (!options.c_array) {
-        coef_write_q_lines(table, q, lines, options.q_bits);
-        return;
-    }
-    std::string comment = "triglist: " + std::string(what) + ", FFT length " + std::to_string(length);
-    CoefCArray array = {comment.c_str(), name.c_str(), options.q_bits, values, 1, q, lines};
-    if (!coef_c_array_possible(array))
-        console_fail("Error: %s cannot be a C array\n", name.c_str());
-    coef_write_c_array(table, array);
-}
-
-// The tables computed whole (angles, cosines and sines of each line),
-// written as the options say: Q integers, a C array, or both.
-static TwiddleTablesResult write_tables_in_memory(int length, const RunOptions& options, const double* angles,
-                                                  const double* cosines, const double* sines, CoefWriter* cosine_table,
-                                                  const std::string& cosine_name, CoefWriter* sine_table,
-                                                  const std::string& sine_name)
-{
-    std::size_t lines = length > 0 ? 3 * static_cast<std::size_t>(length / 4) : 0;
-    std::vector<std::int32_t> cosine_q, sine_q;
-    if (options.q_bits > 0) {
-        cosine_q.resize(lines);
-        sine_q.resize(lines);
-        if (!twiddle_q_tables(angles, cosines, sines, lines, options.q_bits, cosine_q.data(), sine_q.data()))
-            return TWIDDLE_TABLES_TRIG_FAILED;
-    }
-    write_table(cosine_table, cosine_name, "cosine table", length, options, cosines, cosine_q.data());
-    write_table(sine_table, sine_name, "sine table", length, options, sines, sine_q.data());
-    return TWIDDLE_TABLES_WRITTEN;
-}
 
 int main(int argc, char** argv)
 {
     console_start(argc, argv, PROGRAM);
-    const RunOptions options = console_output_options();
+    const ConsoleOutputOptions options = console_output_options();
+    const ConsoleInputOptions input = console_input_options();
     const ConsoleStreams streams = console_kept_streams();
     // atan(1.0)*4.0 with a correctly rounded atan: the double nearest pi.
     double pi = TRIG_PI;
     show_banner();
 
-    int length = ask_length(options);
+    int length = ask_length(input);
 
-    std::string cosine_name;
-    std::string sine_name;
-    CoefWriter* cosine_table = create_table("\n Name of Cosine table to be created: ", &cosine_name, streams.row, 3,
-                                         options.check);
+    // Each table is opened as soon as its name is answered (it exists from
+    // here on; both are put in place when the run has succeeded).
+    ConsoleOutput cosine_table;
+    console_open_output("\n Name of Cosine table to be created: ", streams.row, 3, options, &cosine_table);
     // Two writers on one file would interleave into a corrupted table: the
     // Sine table may not be the Cosine table's file under any name.
     const CoefKeptFile for_sine[4] = {
-        {coef_writer_file(cosine_table), "Error: the Cosine table and the Sine table must be different files\n"},
+        {coef_writer_file(cosine_table.file), "Error: the Cosine table and the Sine table must be different files\n"},
         streams.row[0],
         streams.row[1],
         streams.row[2],
     };
-    CoefWriter* sine_table =
-        create_table(" Name of Sine table to be created: ", &sine_name, for_sine, 4, options.check);
+    ConsoleOutput sine_table;
+    console_open_output(" Name of Sine table to be created: ", for_sine, 4, options, &sine_table);
 
     if (length <= THINKING_HARD_ABOVE)
         console_show("\n\n\t    Thinking . . .");
     else
         console_show("\n\n\t    Thinking hard . . .");
 
-    // The default lines go out in runs as they are computed; every other
-    // layout, and a check within a tolerance, takes the tables whole.
-    std::size_t lines = length > 0 ? 3 * static_cast<std::size_t>(length / 4) : 0;
-    bool in_memory = options.q_bits != 0 || options.c_array || options.tolerance >= 0.0;
-    std::vector<double> angles(in_memory ? lines : 0), cosines(angles.size()), sines(angles.size());
-    TwiddleTablesResult result = in_memory
-                                     ? compute_twiddle_tables(length, pi, angles.data(), cosines.data(), sines.data())
-                                     : write_twiddle_tables(length, pi, cosine_table, sine_table);
-    if (result == TWIDDLE_TABLES_WRITTEN && in_memory && options.tolerance < 0.0)
-        result = write_tables_in_memory(length, options, angles.data(), cosines.data(), sines.data(), cosine_table,
-                                        cosine_name, sine_table, sine_name);
-    switch (result) {
+    // Each table goes out in runs as it is computed, in any form.
+    std::size_t lines = twiddle_table_lines(length);
+    const std::string cosine_comment = "triglist: cosine table, FFT length " + std::to_string(length);
+    const std::string sine_comment = "triglist: sine table, FFT length " + std::to_string(length);
+    console_begin_table(&cosine_table, cosine_comment.c_str(), lines, options);
+    console_begin_table(&sine_table, sine_comment.c_str(), lines, options);
+    switch (write_twiddle_tables(length, pi, &cosine_table.table, &sine_table.table)) {
     case TWIDDLE_TABLES_WRITTEN:
         break;
     case TWIDDLE_TABLES_TRIG_FAILED:
@@ -204,26 +126,8 @@ int main(int argc, char** argv)
 
     // Checking, both tables are compared, and the run ends with status 1
     // when either differs.
-    bool same = true;
-    if (options.tolerance >= 0.0) {
-        same = console_report_within(cosine_name.c_str(),
-                                     coef_check_within(cosine_name.c_str(), cosines.data(), 1, lines, options.tolerance),
-                                     options.tolerance);
-        same = console_report_within(sine_name.c_str(),
-                                     coef_check_within(sine_name.c_str(), sines.data(), 1, lines, options.tolerance),
-                                     options.tolerance) &&
-               same;
-        coef_discard_check(cosine_table);
-        coef_discard_check(sine_table);
-    } else if (options.check) {
-        same = console_report_check(cosine_name.c_str(), coef_close_check(cosine_table));
-        same = console_report_check(sine_name.c_str(), coef_close_check(sine_table)) && same;
-    } else {
-        if (!coef_close_writer(cosine_table))
-            console_fail("Error writing %s\n", cosine_name.c_str());
-        if (!coef_close_writer(sine_table))
-            console_fail("Error writing %s\n", sine_name.c_str());
-    }
+    bool same = console_close_output(&cosine_table, options);
+    same = console_close_output(&sine_table, options) && same;
 
     console_show("\n    Done!\n\n");
     int status = console_finish();

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "twiddle_tables.h"
 
-#include <vector>
-
 #include "trig.h"
 
 bool fill_position_table(int nq, std::int16_t positions[])
@@ -29,37 +27,9 @@ bool fill_position_table(int nq, std::int16_t positions[])
 // anew by every call.
 static std::int16_t position_table[MAX_POSITION_COUNT];
 
-TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table)
+std::size_t twiddle_table_lines(int n)
 {
-    // The angle step divides by n, and a length beyond the count range
-    // would overrun the position table: refused in every build.
-    if (n == 0 || n < COUNT_MIN || n > COUNT_MAX)
-        return TWIDDLE_TABLES_BAD_LENGTH;
-    int nq = n / 4;
-    fill_position_table(nq, position_table);
-    double theta = (pi * 2.0) / n;
-    double double_step = theta * 2.0;
-    double triple_step = theta * 3.0;
-    // Within a row group the triple step comes before the double step.
-    const double steps[3] = {theta, triple_step, double_step};
-    // The rows of a run of positions, rendered into each table at once.
-    constexpr int RUN = 128;
-    double angles[3 * RUN];
-    double cosines[3 * RUN];
-    double sines[3 * RUN];
-    for (int first = 0; first < nq; first += RUN) {
-        int count = nq - first < RUN ? nq - first : RUN;
-        for (int j = 0; j < count; ++j) {
-            double r = position_table[first + j];
-            for (int k = 0; k < 3; ++k)
-                angles[3 * j + k] = r * steps[k];
-        }
-        if (!trig_cos_sin_many(angles, 3 * count, cosines, sines))
-            return TWIDDLE_TABLES_TRIG_FAILED;
-        coef_write_values(cosine_table, cosines, static_cast<std::size_t>(3 * count), 1);
-        coef_write_values(sine_table, sines, static_cast<std::size_t>(3 * count), 1);
-    }
-    return TWIDDLE_TABLES_WRITTEN;
+    return n >= 4 ? 3 * static_cast<std::size_t>(n / 4) : 0;
 }
 
 // Rounding d once gives the Q integer nearest y, the exact value that d is
@@ -72,49 +42,52 @@ TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefWriter* cosine_ta
 // saturation at 2^q_bits included); when d is one, y is not (the cosine
 // and sine of a nonzero double are not rational), and the side of y
 // against d decides, which the slow phase tells.
-bool twiddle_q_of(double angle, bool sine, double d, int q_bits, std::int32_t* q)
+struct RunSides {
+    const double* angles;
+    bool sine;
+};
+
+static int side_of(const void* context, std::size_t index, double d)
 {
-    if (!coef_q_halfway(d, q_bits))
-        return coef_q_of(d, q_bits, q);
-    // d*2^q_bits = k + 1/2: y rounds to k + 1 above d, to k below it.
-    int side = trig_side_of(angle, sine, d);
-    return side != 0 && coef_q_of_side(d, q_bits, side, q);
+    const RunSides* run = static_cast<const RunSides*>(context);
+    return trig_side_of(run->angles[index], run->sine, d);
 }
 
-TwiddleTablesResult compute_twiddle_tables(int n, double pi, double angles[], double cosines[], double sines[])
+TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefTableWriter* cosine_table, CoefTableWriter* sine_table)
 {
+    // The angle step divides by n, and a length beyond the count range
+    // would overrun the position table: refused in every build.
     if (n == 0 || n < COUNT_MIN || n > COUNT_MAX)
         return TWIDDLE_TABLES_BAD_LENGTH;
     int nq = n / 4;
     fill_position_table(nq, position_table);
     double theta = (pi * 2.0) / n;
+    // Within a row group the triple step comes before the double step.
     const double steps[3] = {theta, theta * 3.0, theta * 2.0};
-    for (int j = 0; j < nq; ++j)
-        for (int k = 0; k < 3; ++k)
-            angles[3 * j + k] = position_table[j] * steps[k];
-    if (nq > 0 && !trig_cos_sin_many(angles, 3 * nq, cosines, sines))
-        return TWIDDLE_TABLES_TRIG_FAILED;
-    return TWIDDLE_TABLES_WRITTEN;
-}
-
-bool twiddle_q_tables(const double angles[], const double cosines[], const double sines[], std::size_t count,
-                      int q_bits, std::int32_t cosine_q[], std::int32_t sine_q[])
-{
-    for (std::size_t i = 0; i < count; ++i)
-        if (!twiddle_q_of(angles[i], false, cosines[i], q_bits, &cosine_q[i]) ||
-            !twiddle_q_of(angles[i], true, sines[i], q_bits, &sine_q[i]))
-            return false;
-    return true;
-}
-
-TwiddleTablesResult compute_q_tables(int n, double pi, int q_bits, std::int32_t cosine_q[], std::int32_t sine_q[])
-{
-    std::size_t lines = n > 0 ? 3 * static_cast<std::size_t>(n / 4) : 0;
-    std::vector<double> angles(lines), cosines(lines), sines(lines);
-    TwiddleTablesResult result = compute_twiddle_tables(n, pi, angles.data(), cosines.data(), sines.data());
-    if (result != TWIDDLE_TABLES_WRITTEN)
-        return result;
-    if (!twiddle_q_tables(angles.data(), cosines.data(), sines.data(), lines, q_bits, cosine_q, sine_q))
-        return TWIDDLE_TABLES_TRIG_FAILED;
+    // The rows of a run of positions, rendered into each table at once.
+    constexpr int RUN = 128;
+    double angles[3 * RUN];
+    double cosines[3 * RUN];
+    double sines[3 * RUN];
+    const RunSides cosine_sides_of = {angles, false};
+    const RunSides sine_sides_of = {angles, true};
+    const CoefSides cosine_sides = {side_of, &cosine_sides_of};
+    const CoefSides sine_sides = {side_of, &sine_sides_of};
+    for (int first = 0; first < nq; first += RUN) {
+        int count = nq - first < RUN ? nq - first : RUN;
+        for (int j = 0; j < count; ++j) {
+            double r = position_table[first + j];
+            for (int k = 0; k < 3; ++k)
+                angles[3 * j + k] = r * steps[k];
+        }
+        if (!trig_cos_sin_many(angles, 3 * count, cosines, sines))
+            return TWIDDLE_TABLES_TRIG_FAILED;
+        std::size_t lines = static_cast<std::size_t>(3 * count);
+        // The values are cosines and sines, which every form holds: only a
+        // halfway value's side can be refused.
+        if (coef_table_add(cosine_table, cosines, lines, 1, &cosine_sides) != COEF_TABLE_WRITTEN ||
+            coef_table_add(sine_table, sines, lines, 1, &sine_sides) != COEF_TABLE_WRITTEN)
+            return TWIDDLE_TABLES_TRIG_FAILED;
+    }
     return TWIDDLE_TABLES_WRITTEN;
 }

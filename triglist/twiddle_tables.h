@@ -35,33 +35,21 @@ bool fill_position_table(int nq, std::int16_t positions[]);
 enum TwiddleTablesResult {
     TWIDDLE_TABLES_WRITTEN,
     TWIDDLE_TABLES_BAD_LENGTH,   // n is 0 or outside the count range: nothing written
-    TWIDDLE_TABLES_TRIG_FAILED,  // a value could not be computed (trig_cos_sin): nothing more written
+    TWIDDLE_TABLES_TRIG_FAILED,  // a value, or the side of a halfway Q value, could not be computed
+                                 // (trig_cos_sin_many, trig_side_of): nothing more written
 };
 
+// The number of lines of each table for the FFT length n: 3*nq, none for
+// nq <= 0.
+std::size_t twiddle_table_lines(int n);
+
 // Writes every row group of the Cosine table and the Sine table for the FFT
-// length n (nonzero, in the count range): 3*nq lines each, nothing for
-// nq <= 0.  pi is the caller's atan(1.0)*4.0 (TRIG_PI).  The files stay open; a
-// refused write stays recorded in the writer and coef_close_writer reports it.
-TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefWriter* cosine_table, CoefWriter* sine_table);
-
-// The same tables in memory, each of 3*nq values, with the angle of each
-// line: angles[], cosines[] and sines[] hold 3*nq each.  The same results
-// as write_twiddle_tables, TWIDDLE_TABLES_WRITTEN for tables filled.
-TwiddleTablesResult compute_twiddle_tables(int n, double pi, double angles[], double cosines[], double sines[]);
-
-// The Q integer nearest the exact cosine (sine true: sine) of the angle,
-// from d, the double nearest it (trig_cos_sin): rounding d to the Q grid,
-// except where d lies exactly halfway between two Q integers, where the
-// side of the exact value decides (trig_side_of).  False when that side
-// cannot be told.
-bool twiddle_q_of(double angle, bool sine, double d, int q_bits, std::int32_t* q);
-
-// The Q integers of count lines of computed tables (twiddle_q_of for
-// each): false when one cannot be told.
-bool twiddle_q_tables(const double angles[], const double cosines[], const double sines[], std::size_t count,
-                      int q_bits, std::int32_t cosine_q[], std::int32_t sine_q[]);
-
-// The Q integers of the same tables (3*nq of each, q_bits from 1 to
-// COEF_Q_MAX_BITS): the correctly rounded Q value of each exact cosine and
-// sine, not a rounding of its rounded double (twiddle_q_of).
-TwiddleTablesResult compute_q_tables(int n, double pi, int q_bits, std::int32_t cosine_q[], std::int32_t sine_q[]);
+// length n (nonzero, in the count range) to the two tables begun in their
+// form (coef_table_begin, twiddle_table_lines(n) values each), a run of
+// positions at a time, as they are computed.  pi is the caller's
+// atan(1.0)*4.0 (TRIG_PI).  The tables are not ended; a refused write stays
+// recorded in the writer and coef_close_writer reports it.  The Q integers
+// are the correctly rounded Q values of the exact cosines and sines, not
+// roundings of their rounded doubles (the reasoning stands beside the
+// halfway values' side in twiddle_tables.cpp).
+TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefTableWriter* cosine_table, CoefTableWriter* sine_table);

@@ -54,21 +54,17 @@ static CoefReader* open_tap_file(const std::string& tap_name)
     }
 }
 
-// The options of the run, checked before anything is opened: the output
-// options of both programs, and the shift.
-struct RunOptions : ConsoleOutputOptions {
-    int shift;  // Q: every value times 2^-shift first
-};
+// --shift=S, xfercoef's own option: with a Q format only.
+static const char* shift_option = nullptr;
 
-// The largest shift that --shift takes.
-constexpr int MAX_SHIFT = 62;
-
-static RunOptions read_options()
+// The output options of both programs, and the shift, checked before
+// anything is opened.
+static ConsoleOutputOptions read_options()
 {
-    RunOptions options = {console_output_options(), 0};
-    if (const char* shift = console_option("shift")) {
+    ConsoleOutputOptions options = console_output_options();
+    if (shift_option != nullptr) {
         // With a Q format only: decimal digits, no sign, 0 .. 62.
-        if (options.q_bits == 0 || !console_parse_small_number(shift, MAX_SHIFT, &options.shift))
+        if (options.form.q_bits == 0 || !coef_parse_small_number(shift_option, COEF_MAX_SHIFT, &options.form.shift))
             console_fail_usage();
     }
     return options;
@@ -102,47 +98,11 @@ static int count_taps(CoefReader* tap_file, const std::string& tap_name, bool st
     console_fail("       line %d:%s\n", count.line_number, count.line);
 }
 
-// One output: its name as answered and its writer.
-struct Output {
-    std::string name;
-    CoefWriter* file;
-};
-
 // The files that an output may not be, each with the message that refuses
 // it, in the order they are checked.
 constexpr int KEPT_FILE_COUNT = 4;
 
-// Asks for one output's name and opens it, refusing the kept files.
-static Output create_output(const char* prompt, const CoefKeptFile (&kept)[KEPT_FILE_COUNT], bool check)
-{
-    Output output = {"", nullptr};
-    console_ask_name(prompt, &output.name);
-    const CoefKeptFile* refused = nullptr;
-    CoefOpenResult opened = check ? coef_open_check(output.name.c_str(), kept, KEPT_FILE_COUNT, &output.file, &refused)
-                                  : coef_create(output.name.c_str(), kept, KEPT_FILE_COUNT, &output.file, &refused);
-    switch (opened) {
-    case COEF_OPENED:
-        break;
-    case COEF_OPEN_PROTECTED:
-        console_fail(refused->message, output.name.c_str());
-    case COEF_OPEN_OUT_OF_MEMORY:
-        console_fail_out_of_memory();
-    case COEF_OPEN_FAILED:
-        console_fail("Error opening %s\n", output.name.c_str());
-    }
-    return output;
-}
-
-// 2^-shift, exactly.
-static double power_of_half(int shift)
-{
-    double factor = 1.0;
-    for (int i = 0; i < shift; ++i)
-        factor *= 0.5;
-    return factor;
-}
-
-// The smallest shift from 0 to MAX_SHIFT that makes every value of both
+// The smallest shift from 0 to COEF_MAX_SHIFT that makes every value of both
 // parts fit a Q format (magnitude at most 1), or -1.
 static int fitting_shift(const ComplexSample* data, int fft_size)
 {
@@ -153,28 +113,32 @@ static int fitting_shift(const ComplexSample* data, int fft_size)
             if (!(magnitude <= largest))
                 largest = magnitude;  // NaN too, which no shift makes fit
         }
-    for (int shift = 0; shift <= MAX_SHIFT; ++shift)
-        if (largest * power_of_half(shift) <= 1.0)
+    // largest * 2^-shift <= 1 exactly when largest <= 2^shift.
+    double limit = 1.0;
+    for (int shift = 0; shift <= COEF_MAX_SHIFT; ++shift, limit *= 2.0)
+        if (largest <= limit)
             return shift;
     return -1;
 }
 
 // A value that does not fit the Q format: its line (from 1) and the shift
 // that would make every value fit, when there is one.
-[[noreturn]] static void fail_not_fitting(const Output& output, int line, double value, const ComplexSample* data,
-                                          int fft_size, const RunOptions& options)
+[[noreturn]] static void fail_not_fitting(const ConsoleOutput& output, const ComplexSample* data, int fft_size,
+                                          const ConsoleOutputOptions& options)
 {
     char rendered[COEF_LINE_BYTES + 1];
-    coef_render_line(value, rendered);
+    coef_render_line(output.table.value, rendered);
     rendered[COEF_FIELD_WIDTH] = '\0';
     const char* text = rendered;
     while (*text == ' ')
         ++text;
+    int line = static_cast<int>(output.table.line);
+    int q_bits = options.form.q_bits;
     int shift = fitting_shift(data, fft_size);
     if (shift < 0)
-        console_fail("Error: %s line %d: %s does not fit Q%d\n", output.name.c_str(), line, text, options.q_bits);
+        console_fail("Error: %s line %d: %s does not fit Q%d\n", output.name.c_str(), line, text, q_bits);
     console_fail("Error: %s line %d: %s does not fit Q%d (--shift=%d fits every value)\n", output.name.c_str(), line,
-                 text, options.q_bits, shift);
+                 text, q_bits, shift);
 }
 
 // One part of the transform, as an output takes it.
@@ -187,57 +151,25 @@ const Part IMAGINARY_PARTS = {&ComplexSample::im, "imaginary parts"};
 
 // Writes one part of every entry to an output and closes it; checking, the
 // result tells whether its file holds what would be written.
-static bool write_part(const Output& output, const ComplexSample* data, int fft_size, const Part& part,
-                       const RunOptions& options, const std::string& tap_name)
+static bool write_part(ConsoleOutput* output, const ComplexSample* data, int fft_size, const Part& part,
+                       const ConsoleOutputOptions& options, const std::string& tap_name)
 {
+    const std::string comment = "xfercoef: " + std::string(part.name) + ", " + std::to_string(fft_size) +
+                                " points, taps from " + coef_printable_base_name(tap_name.c_str());
+    std::size_t count = static_cast<std::size_t>(fft_size);
+    console_begin_table(output, comment.c_str(), count, options);
     // One part of every entry: every second double of the array.
     static_assert(sizeof(ComplexSample) == 2 * sizeof(double));
-    const double* values = &(data->*part.member);
-    if (options.tolerance >= 0.0) {
-        bool close = console_report_within(
-            output.name.c_str(),
-            coef_check_within(output.name.c_str(), values, 2, static_cast<std::size_t>(fft_size), options.tolerance),
-            options.tolerance);
-        coef_discard_check(output.file);
-        return close;
-    }
-    std::vector<std::int32_t> q;
-    if (options.q_bits > 0) {
-        // The computed double times 2^-shift (exact but where it lands among
-        // the subnormals, which round to 0 in every Q format), rounded.
-        q.resize(static_cast<std::size_t>(fft_size));
-        double factor = power_of_half(options.shift);
-        for (int i = 0; i < fft_size; ++i)
-            if (!coef_q_of(values[2 * i] * factor, options.q_bits, &q[static_cast<std::size_t>(i)]))
-                fail_not_fitting(output, i + 1, values[2 * i], data, fft_size, options);
-    }
-    if (options.c_array) {
-        std::string comment = "xfercoef: " + std::string(part.name) + ", " + std::to_string(fft_size) +
-                              " points, taps from " + coef_printable_base_name(tap_name.c_str());
-        CoefCArray array = {comment.c_str(), output.name.c_str(), options.q_bits, values, 2, q.data(),
-                            static_cast<std::size_t>(fft_size)};
-        if (!coef_c_array_possible(array))
-            console_fail("Error: %s cannot be a C array\n", output.name.c_str());
-        coef_write_c_array(output.file, array);
-    } else if (options.q_bits > 0) {
-        coef_write_q_lines(output.file, q.data(), q.size(), options.q_bits);
-    } else {
-        coef_write_values(output.file, values, static_cast<std::size_t>(fft_size), 2);
-    }
-    if (options.check)
-        return console_report_check(output.name.c_str(), coef_close_check(output.file));
-    if (!coef_close_writer(output.file))
-        console_fail("Error writing %s\n", output.name.c_str());
-    return true;
+    CoefTableOutcome outcome = coef_table_add(&output->table, &(data->*part.member), count, 2, nullptr);
+    if (outcome == COEF_TABLE_DOES_NOT_FIT)
+        fail_not_fitting(*output, data, fft_size, options);
+    if (outcome != COEF_TABLE_WRITTEN)
+        console_fail_table(*output, outcome);
+    return console_close_output(output, options);
 }
 
 static const ConsoleOption OPTIONS[] = {
-    {"format", true},
-    {"shift", true},
-    {"c-array", false},
-    {"check", false},
-    {"tolerance", true},
-    {"strict", false},
+    {"shift", true, &shift_option},
 };
 
 static const ConsoleProgram PROGRAM = {
@@ -266,10 +198,76 @@ static const ConsoleProgram PROGRAM = {
     sizeof OPTIONS / sizeof OPTIONS[0],
 };
 
+// Asks for the FFT size, which must exceed the tap count.
+static int ask_size(int tap_count, const ConsoleInputOptions& input)
+{
+    long long size_answer = console_ask_number("\nEnter the size of the FFTs to be done: ",
+                                               "Error: the FFT size must be a whole number\n");
+    if (size_answer > COUNT_MAX)
+        console_fail("Error: the FFT size must be at most %d\n", COUNT_MAX);
+    // This message ends without a line end: the program's own text.
+    if (size_answer <= tap_count)
+        console_fail("Error: Number of Taps must be less than the FFT size");
+    int fft_size = static_cast<int>(size_answer);
+    // The transform covers the largest power of two in the size: the rest
+    // keeps the taps as loaded, which is not the spectrum.  Said at once,
+    // before anything else is shown; the run goes on as asked.
+    int stage_count = radix2_stage_count(fft_size);
+    if (fft_size != 1 << stage_count && input.strict)
+        console_fail("Error: the FFT size %d is not a power of two\n", fft_size);
+    if (fft_size != 1 << stage_count)
+        std::fprintf(stderr, "Warning: the FFT size %d is not a power of two; only the first %d points are transformed\n",
+                     fft_size, 1 << stage_count);
+    return fft_size;
+}
+
+// The data array of fft_size entries: the taps (the loading pass), then the
+// padding; *storage is what to free.  Every entry is written before the
+// butterflies read it (all-zero bits are +0.0 in every part): pages of
+// zeros from calloc would fault twice, read and then written.  The array
+// starts at the alignment that the transform wants.
+static ComplexSample* load_taps(CoefReader* tap_file, const std::string& tap_name, int tap_count, int fft_size,
+                                void** storage)
+{
+    std::size_t data_bytes = sizeof(ComplexSample) * static_cast<std::size_t>(fft_size);
+    std::size_t storage_bytes = data_bytes + RADIX2_DATA_ALIGNMENT;
+    *storage = std::malloc(storage_bytes);
+    if (*storage == nullptr)
+        console_fail_to_stdout("\nUnable to allocate complex data array\n");
+    void* aligned = *storage;
+    ComplexSample* data =
+        static_cast<ComplexSample*>(std::align(RADIX2_DATA_ALIGNMENT, data_bytes, aligned, storage_bytes));
+    if (tap_file_load(tap_file, data, tap_count) != TAP_FILE_OK)
+        console_fail("Error reading %s\n", tap_name.c_str());
+    coef_close_reader(tap_file);
+    std::memset(data + tap_count, 0, sizeof(ComplexSample) * static_cast<std::size_t>(fft_size - tap_count));
+    return data;
+}
+
+// The transform in place; entries from the largest power of two in the size
+// on are not transformed and keep their taps.
+static void transform(ComplexSample* data, int fft_size)
+{
+    switch (radix2_fft(data, radix2_stage_count(fft_size))) {
+    case RADIX2_DONE:
+        break;
+    case RADIX2_NO_W_ARRAY:
+        console_fail_to_stdout("\nUnable to allocate complex W array\n");
+    case RADIX2_TRIG_FAILED:
+        console_fail_internal_check("a cosine or sine");
+    case RADIX2_BAD_STAGE_COUNT:
+        console_fail_internal_check("the stage count");
+    }
+    // One transform a run: its W array is not needed again, and freed it
+    // takes no room beside the writers' blocks.
+    radix2_fft_release();
+}
+
 int main(int argc, char** argv)
 {
     console_start(argc, argv, PROGRAM);
-    const RunOptions options = read_options();
+    const ConsoleOutputOptions options = read_options();
+    const ConsoleInputOptions input = console_input_options();
     // The streams as the program found them, before it opened anything.
     const ConsoleStreams streams = console_kept_streams();
     show_banner();
@@ -285,7 +283,7 @@ int main(int argc, char** argv)
         streams.row[2],
     };
 
-    int tap_count = count_taps(tap_file, tap_name, options.strict);
+    int tap_count = count_taps(tap_file, tap_name, input.strict);
     coef_rewind(tap_file);
 
     // The suggestion of three times the tap count is only shown; it need not
@@ -293,55 +291,10 @@ int main(int argc, char** argv)
     console_show("\n    %d FIR filter coefficients have been read in.", tap_count);
     console_show("\n    The suggested FFT size is %d points for %d taps.\n", 3 * tap_count, tap_count);
 
-    long long size_answer = console_ask_number("\nEnter the size of the FFTs to be done: ",
-                                               "Error: the FFT size must be a whole number\n");
-    if (size_answer > COUNT_MAX)
-        console_fail("Error: the FFT size must be at most %d\n", COUNT_MAX);
-    // This message ends without a line end: the program's own text.
-    if (size_answer <= tap_count)
-        console_fail("Error: Number of Taps must be less than the FFT size");
-    int fft_size = static_cast<int>(size_answer);
-    // The transform covers the largest power of two in the size: the rest
-    // keeps the taps as loaded, which is not the spectrum.  Said at once,
-    // before anything else is shown; the run goes on as asked.
-    int stage_count = radix2_stage_count(fft_size);
-    if (fft_size != 1 << stage_count && options.strict)
-        console_fail("Error: the FFT size %d is not a power of two\n", fft_size);
-    if (fft_size != 1 << stage_count)
-        std::fprintf(stderr, "Warning: the FFT size %d is not a power of two; only the first %d points are transformed\n",
-                     fft_size, 1 << stage_count);
-
-    // Every entry is written before the butterflies read it: the taps, then
-    // the padding (all-zero bits are +0.0 in every part).  Pages of zeros
-    // from calloc would fault twice, read and then written.
-    // The array starts at the alignment that the transform wants.
-    std::size_t data_bytes = sizeof(ComplexSample) * static_cast<std::size_t>(fft_size);
-    std::size_t storage_bytes = data_bytes + RADIX2_DATA_ALIGNMENT;
-    void* storage = std::malloc(storage_bytes);
-    if (storage == nullptr)
-        console_fail_to_stdout("\nUnable to allocate complex data array\n");
-    void* aligned = storage;
-    ComplexSample* data =
-        static_cast<ComplexSample*>(std::align(RADIX2_DATA_ALIGNMENT, data_bytes, aligned, storage_bytes));
-    if (tap_file_load(tap_file, data, tap_count) != TAP_FILE_OK)
-        console_fail("Error reading %s\n", tap_name.c_str());
-    coef_close_reader(tap_file);
-    std::memset(data + tap_count, 0, sizeof(ComplexSample) * static_cast<std::size_t>(fft_size - tap_count));
-
-    // Entries from 2^stage_count on are not transformed and keep their taps.
-    switch (radix2_fft(data, stage_count)) {
-    case RADIX2_DONE:
-        break;
-    case RADIX2_NO_W_ARRAY:
-        console_fail_to_stdout("\nUnable to allocate complex W array\n");
-    case RADIX2_TRIG_FAILED:
-        console_fail_internal_check("a cosine or sine");
-    case RADIX2_BAD_STAGE_COUNT:
-        console_fail_internal_check("the stage count");
-    }
-    // One transform a run: its W array is not needed again, and freed it
-    // takes no room beside the writers' blocks.
-    radix2_fft_release();
+    int fft_size = ask_size(tap_count, input);
+    void* storage = nullptr;
+    ComplexSample* data = load_taps(tap_file, tap_name, tap_count, fft_size, &storage);
+    transform(data, fft_size);
 
     // The real parts are written (aside) before the second name is asked,
     // as the dialogue always has; a file written in place is emptied only
@@ -349,15 +302,17 @@ int main(int argc, char** argv)
     // Checking, each file is compared where it would be written, and the
     // run ends with status 1 when either differs.
     bool same = true;
-    Output real = create_output("\nEnter the output filename for real coefficients: ", kept, options.check);
+    ConsoleOutput real;
+    console_open_output("\nEnter the output filename for real coefficients: ", kept, KEPT_FILE_COUNT, options, &real);
     bool real_waits = coef_writer_in_place(real.file);
     if (!real_waits)
-        same = write_part(real, data, fft_size, REAL_PARTS, options, tap_name);
-    Output imaginary =
-        create_output("\nEnter the output filename for imaginary coefficients: ", kept, options.check);
+        same = write_part(&real, data, fft_size, REAL_PARTS, options, tap_name);
+    ConsoleOutput imaginary;
+    console_open_output("\nEnter the output filename for imaginary coefficients: ", kept, KEPT_FILE_COUNT, options,
+                        &imaginary);
     if (real_waits)
-        same = write_part(real, data, fft_size, REAL_PARTS, options, tap_name);
-    same = write_part(imaginary, data, fft_size, IMAGINARY_PARTS, options, tap_name) && same;
+        same = write_part(&real, data, fft_size, REAL_PARTS, options, tap_name);
+    same = write_part(&imaginary, data, fft_size, IMAGINARY_PARTS, options, tap_name) && same;
 
     std::free(storage);
     console_show("\n");
