@@ -2,9 +2,10 @@
 // Coefficient text files: the one file format of XFERCOEF and TRIGLIST.
 //
 // A file is a sequence of lines, one real value per line, nothing else: no
-// header, no count, no trailer.  Every line written is exactly 24 bytes: the
-// value's 22-character number field ("%22.14e" with a three-digit exponent,
-// right-justified) followed by CR LF.  Reading accepts what the DSP tools
+// header, no count, no trailer.  Every line of the default form is exactly
+// 24 bytes: the value's 22-character number field ("%22.14e" with a
+// three-digit exponent, right-justified) followed by CR LF; the other forms
+// (Q lines, C arrays) are told below.  Reading accepts what the DSP tools
 // and editors produce: a CR directly before an LF is dropped, the first
 // Ctrl-Z (byte 26) ends the text, and lines are split at LF.
 //
@@ -16,8 +17,9 @@
 // All or nothing: a run's outputs are written aside and put in place
 // together, or not at all.  Each output that is a regular file, or that
 // does not exist yet, is written to a new file beside the file it will
-// replace (".coeftools-" and six random characters, created exclusively,
-// with the permission bits, owner and group of the file it replaces);
+// replace (".coeftools-" and six random characters, created exclusively;
+// on Linux with the permission bits, owner and group of the file it
+// replaces, on Windows with the folder's defaults, as any new file there);
 // coef_commit_outputs renames each over its name, in the order they were
 // created.  Until then every output is byte for byte what it was.  Every
 // other end of the program (std::exit through any fatal message, and the

@@ -58,6 +58,10 @@ struct ConsoleProgram {
 // (the same bytes as elsewhere) and lets a console interpret the
 // clear-screen sequence.
 //
+// On Windows the arguments are the system's own, the UTF-16 command line
+// as UTF-8: when they cannot be had (no memory), the program ends with
+// "Error: out of memory\n", status 1, never on the code page's arguments.
+//
 // Then the command line: options first, each of the program's at most once,
 // in any order (the shared ones, then the program's own); then no answers (they are typed) or exactly answer_count
 // (they are the answers).  The first argument that does not begin with

@@ -5,8 +5,8 @@
 // place and writes the real and the imaginary parts to the two files.
 //
 // Only the dialogue and the console print and end the program.  Every
-// failure writes one message and ends with status 1, and leaves both output
-// files as they were: they are put in place together at the end of a run
+// failure writes one message and ends with status 1 (a wrong command line
+// with status 2), and leaves both output files as they were: they are put in place together at the end of a run
 // that succeeded.  The texts are the program's own, to the
 // byte, oddities included: users and their scripts rely on them.
 
