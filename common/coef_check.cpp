@@ -169,11 +169,6 @@ static void free_check(CoefWriter* writer)
     coef_free_writer(writer);
 }
 
-void coef_discard_check(CoefWriter* writer)
-{
-    free_check(writer);
-}
-
 CoefCheck coef_close_check(CoefWriter* writer)
 {
     coef_check_block(writer);

@@ -309,9 +309,6 @@ struct CoefCheck {
 // Ends a checking writer's comparison and frees the handle.
 CoefCheck coef_close_check(CoefWriter* writer);
 
-// Frees a checking writer without comparing.
-void coef_discard_check(CoefWriter* writer);
-
 // A checking writer for a check within a tolerance (the default lines
 // only): the file is opened as coef_open_check opens it, and read through
 // the reader; the values written to it (coef_write_value, coef_write_values)
