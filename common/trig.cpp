@@ -7,8 +7,9 @@
 // phase (trig_slow_phase.cpp) computes the value again in fixed-point
 // arithmetic of growing precision, carrying a bound on its own error, until
 // the rounding is decided.  This file holds the fast phase with Dekker's
-// product and chooses, once, between it and the fused multiply-add's
-// (trig_fma.cpp) by what the processor has.
+// product and chooses, on each call, between it and the fused
+// multiply-add's (trig_fma.cpp) by what cpu_features() says the processor
+// has.
 
 #include "trig.h"
 
