@@ -65,7 +65,7 @@ void coef_render_line(double value, char line[COEF_LINE_BYTES])
 void coef_render_lines(const double* values, std::size_t count, std::size_t stride, char* out)
 {
     const CpuFeatures& features = cpu_features();
-#ifdef COEF_RENDER_AVX2_UNIT
+#ifdef COEF_RENDER_HAS_AVX2_UNIT
     if (features.avx2) {
         coef_render_lines_avx2(values, count, stride, out);
         return;

@@ -4,9 +4,10 @@
 // it asks the processor itself; on ARM64 the answers are fixed when the
 // program is built; elsewhere the portable code is used.
 //
-// The one place that decides which variant of a routine runs: the
-// cosines' and sines' fused multiply-add, the transform's 256-bit
-// butterflies and the line renderer's two lines at a time all ask here.
+// What each choice of a variant asks: trig.cpp (the cosines' and sines'
+// fused multiply-add), radix2_fft.cpp (the transform's 256-bit butterflies)
+// and coef_render.cpp (the line renderer's two lines at a time) each choose
+// by these answers, on each call.
 #pragma once
 
 struct CpuFeatures {

@@ -7,8 +7,9 @@
 // phase (trig_slow_phase.cpp) computes the value again in fixed-point
 // arithmetic of growing precision, carrying a bound on its own error, until
 // the rounding is decided.  This file holds the fast phase with Dekker's
-// product and chooses, once, between it and the fused multiply-add's
-// (trig_fast_phase_fused.cpp) by what the processor has.
+// product and chooses, on each call, between it and the fused
+// multiply-add's (trig_fma.cpp) by what cpu_features() says the processor
+// has.
 
 #include "trig.h"
 
@@ -31,7 +32,7 @@ void trig_fast_phase_dekker(double a, TrigLanes* hi, TrigLanes* lo)
     trig_fast_phase_signed<false>(a, hi, lo);
 }
 
-#ifndef TRIG_FUSED_SOURCE
+#ifndef TRIG_HAS_FMA_UNIT
 // No fused multiply-add on this architecture: cpu_features() never offers
 // it, and these are never called.
 bool trig_cos_sin_fused(double a, double* cosine, double* sine)

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The fast phase of the correctly rounded cosine and sine, and the rounding
 // test that ends it.  Internal to trig: trig.cpp compiles it with Dekker's
-// exact product, trig_fast_phase_fused.cpp with a fused multiply-add for
-// the same exact product; everything here is static, so that each keeps its
-// own copy, compiled with its own flags, and neither can stand in for the
-// other.  Only builtins are called, for the same reason.
+// exact product, trig_fma.cpp with a fused multiply-add for the same exact
+// product; everything here is static, so that each keeps its own copy,
+// compiled with its own flags, and neither can stand in for the other.
+// Only builtins are called, for the same reason.
 //
 // The error bound is certified interval by interval by tools/certify_trig.py,
 // with Gappa for the roundings and exact rational arithmetic for the rest;

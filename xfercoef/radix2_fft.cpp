@@ -90,7 +90,7 @@ Radix2Result radix2_fft(ComplexSample* data, int stage_count)
     if (stage_count == 0)
         return RADIX2_DONE;
     int point_count = 1 << stage_count;
-#ifdef RADIX2_WIDE_STAGES
+#ifdef RADIX2_FFT_HAS_AVX_UNIT
     // The 256-bit butterflies and reordering, from 4 points on.
     if (cpu_features().avx && point_count >= 4) {
         radix2_wide_stages(data, point_count, factors);

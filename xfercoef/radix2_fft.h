@@ -63,6 +63,6 @@ Radix2Cache radix2_fft_cache();
 // Releases the W array and returns the engine to its starting state.
 void radix2_fft_release();
 
-// Where the processor has them (AVX on Linux x86-64), the butterflies run
-// on 256-bit vectors, with the same bits as on 128-bit ones (tests compare
+// Where the processor has them (AVX on x86-64), the butterflies run on
+// 256-bit vectors, with the same bits as on 128-bit ones (tests compare
 // both through cpu_features_override_for_tests).

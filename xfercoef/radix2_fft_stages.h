@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The transform's stages, each in the room that compiles it: the narrow
 // ones (radix2_fft_narrow.cpp) on every processor, the wide ones
-// (radix2_fft_wide.cpp, compiled for AVX) where radix2_fft.cpp finds AVX.
+// (radix2_fft_avx.cpp, compiled for AVX) where radix2_fft.cpp finds AVX.
 // Internal to radix2_fft.  Each takes the factor table w: w[e] is the
 // factor e^(-i*e*2*pi/N) of exponent e = 0 .. N/2 - 1 (w[0] = 1, which no
 // butterfly multiplies by).
