@@ -151,16 +151,45 @@ constexpr int COEF_Q_MAX_BITS = 31;
 // The largest shift of a Q format's values (below, CoefForm::shift).
 constexpr int COEF_MAX_SHIFT = 62;
 
-// A form, as the options give it.
-struct CoefForm {
-    int q_bits;    // 0: the default lines; 1 .. COEF_Q_MAX_BITS: Q integers
-    int shift;     // Q: every value times 2^-shift first (exact, but where it lands among the
-                   // subnormals, which round to 0 in every Q format), 0 .. COEF_MAX_SHIFT
-    bool c_array;  // a C array to #include
+// How a table is laid out.
+enum CoefLayout {
+    COEF_LINES,    // a value a line: the default lines, Q lines (decimal or hex), float lines
+    COEF_C_ARRAY,  // a C array to #include
+    COEF_DC,       // data for assemblers that take dc directives: Q integers only
+    COEF_GAS,      // data for the GNU assembler on ELF targets
 };
 
+enum CoefAssembler {
+    COEF_NO_ASSEMBLER,
+    COEF_ASSEMBLER_DC,   // --asm=dc
+    COEF_ASSEMBLER_GAS,  // --asm=gas
+};
+
+// A form, as the options give it (all zero: the default lines).
+struct CoefForm {
+    int q_bits = 0;                      // 0: doubles (or floats); 1 .. COEF_Q_MAX_BITS: Q integers
+    int shift = 0;                       // Q: every value times 2^-shift first (exact, but where it lands
+                                         // among the subnormals, which round to 0 in every Q format),
+                                         // 0 .. COEF_MAX_SHIFT
+    bool c_array = false;                // a C array to #include
+    bool floats = false;                 // 32-bit floats (q_bits 0)
+    bool hex = false;                    // Q integers in hex: their format's word in lines, the
+                                         // array's type in C arrays
+    CoefAssembler assembler = COEF_NO_ASSEMBLER;
+    int align = 0;                       // the GNU assembler's .balign, when more than a value's bytes
+    const char* section = nullptr;       // the GNU assembler's section instead of .rodata
+    const char* c_attribute = nullptr;   // what stands before a C array's declaration
+};
+
+// The layout that the form's options choose.
+CoefLayout coef_form_layout(const CoefForm& form);
+
 // The options that choose a form (the console takes them among the options
-// that both programs share): "--format=FORMAT" and "--c-array".
+// that both programs share): "--format=FORMAT" (text, qN or float),
+// "--c-array", "--asm=dc" or "--asm=gas", "--hex", "--align=B" (a power of
+// two from 1 to 4096), "--section=NAME" (letters, digits, ".", "_" and "$",
+// 1 to 200 of them) and "--c-attribute=TEXT" (1 to 200 printable ASCII
+// characters).
 struct CoefFormOption {
     const char* name;  // without the dashes
     bool takes_value;
@@ -171,6 +200,11 @@ extern const int COEF_FORM_OPTION_COUNT;
 // What option COEF_FORM_OPTIONS[index], given with value ("" for one that
 // takes none), says of the form; false for a value that it does not take.
 bool coef_form_option(int index, const char* value, CoefForm* form);
+
+// Whether the options combine: --asm and --c-array exclude each other;
+// --asm=dc and --hex need a Q format, --hex no --asm; --section and --align
+// need --asm=gas; --c-attribute needs --c-array.
+bool coef_form_valid(const CoefForm& form);
 
 // Whether a stored file of the form can be checked within a tolerance:
 // only the default lines hold numbers that the number rule reads.
@@ -195,9 +229,11 @@ struct CoefSides {
 
 enum CoefTableOutcome {
     COEF_TABLE_WRITTEN,
-    COEF_TABLE_NOT_A_C_ARRAY,  // an empty table, or a value without a C literal (an infinity, a NaN)
-    COEF_TABLE_DOES_NOT_FIT,   // a value beyond the Q format: line and value tell which
-    COEF_TABLE_SIDE_UNKNOWN,   // a halfway value whose side could not be told
+    COEF_TABLE_NOT_A_C_ARRAY,       // an empty table, or a double without a C literal (an infinity, a NaN)
+    COEF_TABLE_NOT_ASSEMBLER_DATA,  // a double without an assembler's value (an infinity, a NaN)
+    COEF_TABLE_DOES_NOT_FIT,        // a value beyond the Q format: line and value tell which
+    COEF_TABLE_NOT_A_FLOAT,         // an infinity, a NaN or a value beyond the floats: line and value tell
+    COEF_TABLE_SIDE_UNKNOWN,        // a halfway value whose side could not be told
 };
 
 // A table on its way to a writer (a plain record, set up by
@@ -209,15 +245,17 @@ struct CoefTableWriter {
     int row;                 // the form's row
     double factor;           // 2^-shift
     std::size_t written;     // values so far
-    int column;              // C arrays: values on the line begun
-    bool head_written;
+    int column;              // values on the line begun
+    bool started;            // the first line written
+    bool head_written;       // what goes before the first value written
     long long line;          // COEF_TABLE_DOES_NOT_FIT: the line of the value (from 1)...
     double value;            // ...and the value, as the table holds it
 };
 
 // Begins a table of table.count values in the form: COEF_TABLE_WRITTEN, or
-// COEF_TABLE_NOT_A_C_ARRAY for an empty C array (nothing written).  The
-// table's strings must live until coef_table_end.
+// COEF_TABLE_NOT_A_C_ARRAY for an empty C array.  Nothing is written before
+// the first coef_table_add or coef_table_end.  The table's strings must live until
+// coef_table_end.
 CoefTableOutcome coef_table_begin(CoefTableWriter* out, CoefWriter* writer, const CoefTable& table,
                                   const CoefForm& form);
 
@@ -258,17 +296,38 @@ bool coef_parse_small_number(const char* text, int most, int* value);
 // in its field, then CR LF, so that every line has the same length.
 int coef_q_field_width(int q_bits);
 
+// The kinds of value: doubles; Q integers (decimal, or with --hex their
+// two's complement in hex, upper case: in lines "0x" and the digits of the
+// format's word, 16 bits up to Q15, 24 up to Q23, 32 above); 32-bit floats,
+// the float nearest the value (ties to even), which lines write as the
+// default lines write its value.
+//
 // The C-source form: an output as a fragment that a C or C++ file can
 // #include, LF line ends, the same bytes on every platform:
 //   /* COMMENT */
 //   #include <stdint.h>                 (integers only)
-//   static const TYPE IDENTIFIER[COUNT] = {
+//   [ATTRIBUTE ]static const TYPE IDENTIFIER[COUNT] = {
 //       v, v, v, v,
 //   };
-// TYPE double, int16_t up to Q15, int32_t above.  Doubles as 17 significant
-// digits in the default lines' style (-1.2345678901234567e-005, zero
-// unsigned), which a C compiler reads back as the same double; integers in
-// decimal, -2^31 as (-2147483647 - 1).
+// TYPE double, float, int16_t up to Q15, int32_t above.  Doubles as 17
+// significant digits in the default lines' style (-1.2345678901234567e-005,
+// zero unsigned), which a C compiler reads back as the same double; floats
+// as 9 and an f (-7.07106769e-001f); integers in decimal, -2^31 as
+// (-2147483647 - 1), or in hex as (int16_t)0xXXXX and (int32_t)0xXXXXXXXX.
+//
+// Data for assemblers that take dc directives (Q integers only), LF line
+// ends: "; COMMENT", then lines of a tab, dc, a tab and up to eight values
+// separated by commas, each $ and its hex digits in the format's word.
+//
+// Data for the GNU assembler on ELF targets, LF line ends: "/* COMMENT */",
+// then the section (.rodata or the form's, flags "a", %progbits), .balign
+// (the value's bytes, or the form's alignment when more), .global, .type
+// and the label IDENTIFIER, lines of a tab, .2byte, .4byte or .8byte, a tab
+// and up to eight values separated by ", " (0x and the hex digits: Q
+// integers in 16 bits up to Q15 and 32 above, a float's bits, a double's
+// bits; zero of either sign all zero bits), then .size and an empty
+// .note.GNU-stack section.  An empty table is the first line alone, in
+// both assemblers' forms.
 
 // The C name for a file name: without its folder and without its last dot
 // and what follows, each character that cannot be in a C name replaced by

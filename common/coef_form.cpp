@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The output forms: every form that a table can be written in, as one row
-// of the table FORMS below, and the options that choose one.  The table
-// writer knows the forms; everything goes through the writer's block like
-// the default lines.  A new form is a row here (with its option, when it
-// has one), its manual lines and its test rows.
+// The output forms: every layout that a table can be written in as one row
+// of the table FORMS below, the kinds of value each writes (doubles, Q
+// integers, floats), and the options that choose them.  The table writer
+// knows the forms; everything goes through the writer's block like the
+// default lines.  A new form is a row here (with its option, when it has
+// one), its manual lines and its test rows.
 
 #include <charconv>
 #include <cstdint>
@@ -180,26 +181,27 @@ std::string coef_c_identifier(const char* file_name)
     return name;
 }
 
-// A double as 17 significant digits, the exponent with its sign and three
-// digits, zero unsigned: what std::to_chars, exact on every platform,
-// writes with two exponent digits at least, widened.  Returns the length.
-static std::size_t put_double(double value, char* out)
+// A number in the default lines' style with digits + 1 significant digits:
+// the exponent with its sign and three digits, zero unsigned; what
+// std::to_chars, exact on every platform, writes with two exponent digits at
+// least, widened.  Returns the length.
+static std::size_t put_scientific(double value, int digits, char* out)
 {
     if (value == 0.0)
         value = 0.0;  // -0.0 too
     char text[40];
-    std::to_chars_result result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 16);
+    std::to_chars_result result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits);
     const char* e = std::strchr(text, 'e');
     std::size_t mantissa = static_cast<std::size_t>(e - text);
     std::memcpy(out, text, mantissa);
     std::size_t at = mantissa;
     out[at++] = 'e';
     out[at++] = e[1];
-    std::size_t digits = static_cast<std::size_t>(result.ptr - (e + 2));
-    for (std::size_t pad = digits; pad < 3; ++pad)
+    std::size_t exponent = static_cast<std::size_t>(result.ptr - (e + 2));
+    for (std::size_t pad = exponent; pad < 3; ++pad)
         out[at++] = '0';
-    std::memcpy(out + at, e + 2, digits);
-    return at + digits;
+    std::memcpy(out + at, e + 2, exponent);
+    return at + exponent;
 }
 
 static std::size_t put_integer(std::int32_t q, char* out)
@@ -213,6 +215,43 @@ static std::size_t put_integer(std::int32_t q, char* out)
     return static_cast<std::size_t>(result.ptr - out);
 }
 
+// The bits/4 upper-case hex digits of value mod 2^bits (two's complement).
+static std::size_t put_hex(std::uint64_t value, int bits, char* out)
+{
+    static const char DIGITS[] = "0123456789ABCDEF";
+    int count = bits / 4;
+    for (int i = 0; i < count; ++i)
+        out[i] = DIGITS[(value >> (4 * (count - 1 - i))) & 15];
+    return static_cast<std::size_t>(count);
+}
+
+// The word of a Q format, as its processors keep it: 16 bits up to Q15, 24
+// up to Q23, 32 above.
+static int q_word_bits(int q_bits)
+{
+    return q_bits <= 15 ? 16 : q_bits <= 23 ? 24 : 32;
+}
+
+static std::uint64_t bits_of(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+static std::uint32_t bits_of(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+static float float_of_bits(std::uint32_t bits)
+{
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 // ---------------------------------------------------------------------------
 // The table writer
@@ -225,6 +264,25 @@ static double power_of_half(int shift)
         factor *= 0.5;
     return factor;
 }
+
+// What a value is written as.
+enum ValueKind {
+    DOUBLES,
+    Q_INTEGERS,
+    FLOATS,
+};
+
+static ValueKind kind_of(const CoefForm& form)
+{
+    return form.q_bits > 0 ? Q_INTEGERS : form.floats ? FLOATS : DOUBLES;
+}
+
+// One value of a table, as its kind writes it.
+struct Value {
+    double d;
+    std::int32_t q;
+    float f;
+};
 
 // The Q integer of a table's value in its form.
 static CoefTableOutcome q_integer(const CoefTableWriter* out, double value, std::size_t index, const CoefSides* sides,
@@ -239,159 +297,353 @@ static CoefTableOutcome q_integer(const CoefTableWriter* out, double value, std:
     return coef_q_of(shifted, q_bits, q) ? COEF_TABLE_WRITTEN : COEF_TABLE_DOES_NOT_FIT;
 }
 
+// The float nearest to value, ties to even (the conversion's own rounding,
+// in the mode console_start sets).  Where value lies exactly halfway between
+// two floats and sides tell on which side the exact value it stands for
+// lies, that side's float: as for the Q integers, every midpoint of two
+// floats is a double, so the exact value rounds as its double does but
+// there.  An infinity, a NaN or a value that rounds beyond the largest
+// float does not fit.
+static CoefTableOutcome float_value(double value, std::size_t index, const CoefSides* sides, float* f)
+{
+    float r = static_cast<float>(value);
+    if (!(r - r == 0.0f))
+        return COEF_TABLE_NOT_A_FLOAT;
+    double nearest = static_cast<double>(r);
+    if (sides != nullptr && nearest != value) {
+        // The float on value's other side: one step of r's bits away (from
+        // zero, the smallest subnormal of value's sign).
+        std::uint32_t bits = bits_of(r);
+        float other = r == 0.0f ? float_of_bits(value < 0.0 ? 0x80000001u : 1u)
+                      : (value > nearest) == (r > 0.0f) ? float_of_bits(bits + 1)
+                                                          : float_of_bits(bits - 1);
+        // Two neighbouring floats sum exactly in a double, and halve exactly.
+        if (other - other == 0.0f && (nearest + static_cast<double>(other)) * 0.5 == value) {
+            int side = sides->side_of(sides->context, index, value);
+            if (side == 0)
+                return COEF_TABLE_SIDE_UNKNOWN;
+            bool other_above = other > r;
+            if ((side > 0) == other_above)
+                r = other;
+        }
+    }
+    *f = r;
+    return COEF_TABLE_WRITTEN;
+}
+
+static CoefTableOutcome value_of(const CoefTableWriter* out, double value, std::size_t index, const CoefSides* sides,
+                                 Value* v)
+{
+    v->d = value;
+    switch (kind_of(out->form)) {
+    case Q_INTEGERS:
+        return q_integer(out, value, index, sides, &v->q);
+    case FLOATS:
+        return float_value(value, index, sides, &v->f);
+    case DOUBLES:
+        break;
+    }
+    // A C source and an assembler have no literal for an infinity or a NaN.
+    if (!(value - value == 0.0) && out->form.c_array)
+        return COEF_TABLE_NOT_A_C_ARRAY;
+    if (!(value - value == 0.0) && out->form.assembler != COEF_NO_ASSEMBLER)
+        return COEF_TABLE_NOT_ASSEMBLER_DATA;
+    return COEF_TABLE_WRITTEN;
+}
+
 // Whether every value of a run can be written in the form: the refused
 // one's line and value are kept.
 static CoefTableOutcome check_run(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
                                   const CoefSides* sides)
 {
-    if (out->form.q_bits == 0 && !out->form.c_array)
+    if (kind_of(out->form) == DOUBLES && !out->form.c_array && out->form.assembler == COEF_NO_ASSEMBLER)
         return COEF_TABLE_WRITTEN;  // the default lines hold every double
     for (std::size_t i = 0; i < count; ++i) {
-        double value = values[i * stride];
-        CoefTableOutcome outcome = COEF_TABLE_WRITTEN;
-        if (out->form.q_bits > 0) {
-            std::int32_t q = 0;
-            outcome = q_integer(out, value, i, sides, &q);
-        } else if (out->form.c_array && !(value - value == 0.0)) {
-            outcome = COEF_TABLE_NOT_A_C_ARRAY;  // a C source has no literal for an infinity or a NaN
-        }
+        Value v;
+        CoefTableOutcome outcome = value_of(out, values[i * stride], i, sides, &v);
         if (outcome != COEF_TABLE_WRITTEN) {
             out->line = static_cast<long long>(out->written + i) + 1;
-            out->value = value;
+            out->value = values[i * stride];
             return outcome;
         }
     }
     return COEF_TABLE_WRITTEN;
 }
 
-// The default lines.
-static void text_run(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
-                     const CoefSides*)
+// The lines of the line forms: each value its own line, CR LF.
+static std::size_t put_line(const CoefTableWriter* out, const Value& v, char* at)
 {
-    coef_write_values(out->writer, values, count, stride);
+    switch (kind_of(out->form)) {
+    case DOUBLES:
+        coef_render_line(v.d, at);
+        return COEF_LINE_BYTES;
+    case FLOATS:
+        coef_render_line(static_cast<double>(v.f), at);
+        return COEF_LINE_BYTES;
+    case Q_INTEGERS:
+        break;
+    }
+    int q_bits = out->form.q_bits;
+    if (out->form.hex) {
+        at[0] = '0';
+        at[1] = 'x';
+        std::size_t n = 2 + put_hex(static_cast<std::uint64_t>(static_cast<std::int64_t>(v.q)), q_word_bits(q_bits), at + 2);
+        at[n] = '\r';
+        at[n + 1] = '\n';
+        return n + 2;
+    }
+    int width = coef_q_field_width(q_bits);
+    put_q_line(v.q, width, at);
+    return static_cast<std::size_t>(width) + 2;
 }
 
-// Q lines, a run of them at a time into the block.
-static void q_lines_run(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
-                        const CoefSides* sides)
+// A C array's element: a double, a float with its f, or an integer (in
+// decimal, or in hex in the array's own type).
+static std::size_t put_c_element(const CoefTableWriter* out, const Value& v, char* at)
 {
-    const int width = coef_q_field_width(out->form.q_bits);
-    constexpr std::size_t RUN = 256;
-    char lines[RUN * 16];
-    for (std::size_t first = 0; first < count; first += RUN) {
-        std::size_t n = count - first < RUN ? count - first : RUN;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::int32_t q = 0;
-            q_integer(out, values[(first + i) * stride], first + i, sides, &q);
-            put_q_line(q, width, lines + i * static_cast<std::size_t>(width + 2));
-        }
-        coef_write_bytes(out->writer, lines, n * static_cast<std::size_t>(width + 2));
+    switch (kind_of(out->form)) {
+    case DOUBLES:
+        return put_scientific(v.d, 16, at);
+    case FLOATS: {
+        std::size_t n = put_scientific(static_cast<double>(v.f), 8, at);
+        at[n] = 'f';
+        return n + 1;
     }
+    case Q_INTEGERS:
+        break;
+    }
+    if (!out->form.hex)
+        return put_integer(v.q, at);
+    bool narrow = out->form.q_bits <= 15;
+    const char* cast = narrow ? "(int16_t)0x" : "(int32_t)0x";
+    std::size_t n = std::strlen(cast);
+    std::memcpy(at, cast, n);
+    return n + put_hex(static_cast<std::uint64_t>(static_cast<std::int64_t>(v.q)), narrow ? 16 : 32, at + n);
+}
+
+// A dc directive's value: $ and the Q integer in hex, in its format's word.
+static std::size_t put_dc_value(const CoefTableWriter* out, const Value& v, char* at)
+{
+    at[0] = '$';
+    return 1 + put_hex(static_cast<std::uint64_t>(static_cast<std::int64_t>(v.q)), q_word_bits(out->form.q_bits), at + 1);
+}
+
+// The bytes of a GNU-assembler value: Q integers in 16 or 32 bits, a float's
+// or a double's bits (zero of either sign all zero), so that no assembler
+// rounds anything.
+static int gas_bytes(const CoefForm& form)
+{
+    switch (kind_of(form)) {
+    case Q_INTEGERS:
+        return form.q_bits <= 15 ? 2 : 4;
+    case FLOATS:
+        return 4;
+    case DOUBLES:
+        break;
+    }
+    return 8;
+}
+
+static std::size_t put_gas_value(const CoefTableWriter* out, const Value& v, char* at)
+{
+    at[0] = '0';
+    at[1] = 'x';
+    std::uint64_t bits = 0;
+    switch (kind_of(out->form)) {
+    case Q_INTEGERS:
+        bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(v.q));
+        break;
+    case FLOATS:
+        bits = v.f == 0.0f ? 0 : bits_of(v.f);
+        break;
+    case DOUBLES:
+        bits = v.d == 0.0 ? 0 : bits_of(v.d);
+        break;
+    }
+    return 2 + put_hex(bits, 8 * gas_bytes(out->form), at + 2);
+}
+
+static std::string identifier_of(const CoefTableWriter* out)
+{
+    return coef_c_identifier(out->table.file_name);
+}
+
+static void write_text(CoefTableWriter* out, const std::string& text)
+{
+    coef_write_bytes(out->writer, text.data(), text.size());
+}
+
+static void c_array_first_line(CoefTableWriter* out)
+{
+    write_text(out, "/* " + std::string(out->table.comment) + " */\n");
 }
 
 static void c_array_head(CoefTableWriter* out)
 {
-    std::string head = "/* " + std::string(out->table.comment) + " */\n";
+    std::string head;
     const char* type = "double";
-    if (out->form.q_bits > 0) {
+    if (kind_of(out->form) == Q_INTEGERS) {
         head += "#include <stdint.h>\n";
         type = out->form.q_bits <= 15 ? "int16_t" : "int32_t";
+    } else if (kind_of(out->form) == FLOATS) {
+        type = "float";
     }
-    head += "static const " + std::string(type) + " " + coef_c_identifier(out->table.file_name) + "[" +
-            std::to_string(out->table.count) + "] = {\n";
-    coef_write_bytes(out->writer, head.data(), head.size());
-}
-
-// Four values a line: four blanks, then each value and a comma, one blank
-// between them.
-static void c_array_run(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
-                        const CoefSides* sides)
-{
-    char line[4 + 4 * 26 + 1];
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (out->column == 0) {
-            std::memcpy(line + at, "    ", 4);
-            at += 4;
-        } else {
-            line[at++] = ' ';
-        }
-        if (out->form.q_bits > 0) {
-            std::int32_t q = 0;
-            q_integer(out, values[i * stride], i, sides, &q);
-            at += put_integer(q, line + at);
-        } else {
-            at += put_double(values[i * stride], line + at);
-        }
-        line[at++] = ',';
-        if (++out->column == 4) {
-            line[at++] = '\n';
-            out->column = 0;
-            coef_write_bytes(out->writer, line, at);
-            at = 0;
-        }
-    }
-    coef_write_bytes(out->writer, line, at);
+    if (out->form.c_attribute != nullptr)
+        head += std::string(out->form.c_attribute) + " ";
+    head += "static const " + std::string(type) + " " + identifier_of(out) + "[" + std::to_string(out->table.count) +
+            "] = {\n";
+    write_text(out, head);
 }
 
 static void c_array_tail(CoefTableWriter* out)
 {
-    if (out->column != 0)
-        coef_write_bytes(out->writer, "\n", 1);
-    coef_write_bytes(out->writer, "};\n", 3);
+    write_text(out, "};\n");
 }
 
-// The forms, each a row: which form it is, whether it can hold an empty
-// table, what it writes before the first value, how it writes a run of
-// values, and what it writes after the last.
+static void dc_first_line(CoefTableWriter* out)
+{
+    write_text(out, "; " + std::string(out->table.comment) + "\n");
+}
+
+static void gas_head(CoefTableWriter* out)
+{
+    std::string name = identifier_of(out);
+    int align = gas_bytes(out->form);
+    if (out->form.align > align)
+        align = out->form.align;
+    std::string section = out->form.section != nullptr ? out->form.section : ".rodata";
+    write_text(out, "\t.section\t" + section + ",\"a\",%progbits\n\t.balign\t" + std::to_string(align) +
+                        "\n\t.global\t" + name + "\n\t.type\t" + name + ", \"object\"\n" + name + ":\n");
+}
+
+static void gas_tail(CoefTableWriter* out)
+{
+    std::string name = identifier_of(out);
+    write_text(out, "\t.size\t" + name + ", . - " + name + "\n\t.section\t.note.GNU-stack,\"\",%progbits\n");
+}
+
+static const char* gas_line_start(const CoefTableWriter* out)
+{
+    int bytes = gas_bytes(out->form);
+    return bytes == 2 ? "\t.2byte\t" : bytes == 4 ? "\t.4byte\t" : "\t.8byte\t";
+}
+
+static const char* no_line_start(const CoefTableWriter*)
+{
+    return "";
+}
+
+static const char* c_array_line_start(const CoefTableWriter*)
+{
+    return "    ";
+}
+
+static const char* dc_line_start(const CoefTableWriter*)
+{
+    return "\tdc\t";
+}
+
+// The forms' layouts, each a row: its layout; whether it can hold an empty
+// table; the values a line; what it writes always (its first line), before
+// the first value and after the last (when there are values); how a line
+// begins, what stands between two values of a line and after each value,
+// and how a line ends; how a value is written.
 struct FormRow {
-    bool (*is)(const CoefForm& form);
+    CoefLayout layout;
     bool holds_empty;
+    int per_line;
+    void (*first_line)(CoefTableWriter* out);
     void (*head)(CoefTableWriter* out);
-    void (*run)(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
-                const CoefSides* sides);
     void (*tail)(CoefTableWriter* out);
+    const char* (*line_start)(const CoefTableWriter* out);
+    const char* separator;
+    const char* after_value;
+    const char* line_end;
+    std::size_t (*put)(const CoefTableWriter* out, const Value& v, char* at);
 };
 
-static bool is_c_array(const CoefForm& form)
-{
-    return form.c_array;
-}
-
-static bool is_q_lines(const CoefForm& form)
-{
-    return form.q_bits > 0;
-}
-
-static bool is_text(const CoefForm&)
-{
-    return true;
-}
-
-// The first row that is the form is the form's.
 static const FormRow FORMS[] = {
-    {is_c_array, false, c_array_head, c_array_run, c_array_tail},
-    {is_q_lines, true, nullptr, q_lines_run, nullptr},
-    {is_text, true, nullptr, text_run, nullptr},
+    {COEF_LINES, true, 1, nullptr, nullptr, nullptr, no_line_start, "", "", "", put_line},
+    {COEF_C_ARRAY, false, 4, c_array_first_line, c_array_head, c_array_tail, c_array_line_start, " ", ",", "\n",
+     put_c_element},
+    {COEF_DC, true, 8, dc_first_line, nullptr, nullptr, dc_line_start, ",", "", "\n", put_dc_value},
+    {COEF_GAS, true, 8, c_array_first_line, gas_head, gas_tail, gas_line_start, ", ", "", "\n", put_gas_value},
 };
+
+CoefLayout coef_form_layout(const CoefForm& form)
+{
+    return form.c_array ? COEF_C_ARRAY
+           : form.assembler == COEF_ASSEMBLER_DC ? COEF_DC
+           : form.assembler == COEF_ASSEMBLER_GAS ? COEF_GAS
+                                                : COEF_LINES;
+}
 
 CoefTableOutcome coef_table_begin(CoefTableWriter* out, CoefWriter* writer, const CoefTable& table,
                                   const CoefForm& form)
 {
     int row = 0;
-    while (!FORMS[row].is(form))
+    while (FORMS[row].layout != coef_form_layout(form))
         ++row;
-    *out = CoefTableWriter{writer, form, table, row, power_of_half(form.shift), 0, 0, false, 0, 0.0};
+    *out = CoefTableWriter{writer, form, table, row, power_of_half(form.shift), 0, 0, false, false, 0, 0.0};
     if (table.count == 0 && !FORMS[row].holds_empty)
         return COEF_TABLE_NOT_A_C_ARRAY;
     return COEF_TABLE_WRITTEN;
 }
 
-static void write_head(CoefTableWriter* out)
+// The first line, and with the first value what goes before it: written
+// only once a run has been checked, so that a refused table writes nothing.
+static void start(CoefTableWriter* out, std::size_t count)
 {
-    if (!out->head_written && FORMS[out->row].head != nullptr)
-        FORMS[out->row].head(out);
-    out->head_written = true;
+    const FormRow& row = FORMS[out->row];
+    if (!out->started && row.first_line != nullptr)
+        row.first_line(out);
+    out->started = true;
+    if (!out->head_written && count > 0 && row.head != nullptr)
+        row.head(out);
+    out->head_written = out->head_written || count > 0;
+}
+
+// Appends text to a buffer of lines, written out when nearly full.
+struct LineBuffer {
+    char bytes[4096];
+    std::size_t used;
+};
+
+static void append(LineBuffer* buffer, const char* text)
+{
+    std::size_t n = std::strlen(text);
+    std::memcpy(buffer->bytes + buffer->used, text, n);
+    buffer->used += n;
+}
+
+static void write_run(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
+                      const CoefSides* sides)
+{
+    const FormRow& row = FORMS[out->row];
+    if (row.layout == COEF_LINES && kind_of(out->form) == DOUBLES) {
+        coef_write_values(out->writer, values, count, stride);  // the renderer's own runs
+        return;
+    }
+    // Room for the longest value and what stands around it.
+    constexpr std::size_t ROOM = 64;
+    LineBuffer buffer;
+    buffer.used = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        Value v;
+        value_of(out, values[i * stride], i, sides, &v);
+        append(&buffer, out->column == 0 ? row.line_start(out) : row.separator);
+        buffer.used += row.put(out, v, buffer.bytes + buffer.used);
+        append(&buffer, row.after_value);
+        if (++out->column == row.per_line) {
+            append(&buffer, row.line_end);
+            out->column = 0;
+        }
+        if (buffer.used > sizeof buffer.bytes - ROOM) {
+            coef_write_bytes(out->writer, buffer.bytes, buffer.used);
+            buffer.used = 0;
+        }
+    }
+    coef_write_bytes(out->writer, buffer.bytes, buffer.used);
 }
 
 CoefTableOutcome coef_table_add(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
@@ -400,42 +652,115 @@ CoefTableOutcome coef_table_add(CoefTableWriter* out, const double* values, std:
     CoefTableOutcome outcome = check_run(out, values, count, stride, sides);
     if (outcome != COEF_TABLE_WRITTEN)
         return outcome;
-    write_head(out);
-    FORMS[out->row].run(out, values, count, stride, sides);
+    start(out, count);
+    write_run(out, values, count, stride, sides);
     out->written += count;
     return COEF_TABLE_WRITTEN;
 }
 
 void coef_table_end(CoefTableWriter* out)
 {
-    write_head(out);
-    if (FORMS[out->row].tail != nullptr)
-        FORMS[out->row].tail(out);
+    const FormRow& row = FORMS[out->row];
+    start(out, 0);
+    if (out->written == 0)
+        return;  // an empty table is its first line alone
+    if (out->column != 0)
+        coef_write_bytes(out->writer, row.line_end, std::strlen(row.line_end));
+    if (row.tail != nullptr)
+        row.tail(out);
 }
 
 // ---------------------------------------------------------------------------
 // The options that choose a form
 
 const CoefFormOption COEF_FORM_OPTIONS[] = {
-    {"format", true},
-    {"c-array", false},
+    {"format", true}, {"c-array", false}, {"asm", true}, {"hex", false},
+    {"align", true},  {"section", true},  {"c-attribute", true},
 };
 const int COEF_FORM_OPTION_COUNT = sizeof COEF_FORM_OPTIONS / sizeof COEF_FORM_OPTIONS[0];
+
+// A section's name: letters, digits, ".", "_" and "$", 1 to 200 of them.
+static bool section_name(const char* text)
+{
+    std::size_t length = std::strlen(text);
+    if (length < 1 || length > 200)
+        return false;
+    for (const char* c = text; *c != '\0'; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '.' ||
+              *c == '_' || *c == '$'))
+            return false;
+    return true;
+}
+
+// An attribute's text: 1 to 200 printable ASCII characters.
+static bool attribute_text(const char* text)
+{
+    std::size_t length = std::strlen(text);
+    if (length < 1 || length > 200)
+        return false;
+    for (const char* c = text; *c != '\0'; ++c)
+        if (*c < ' ' || *c > '~')
+            return false;
+    return true;
+}
 
 bool coef_form_option(int index, const char* value, CoefForm* form)
 {
     switch (index) {
     case 0:
+        if (std::strcmp(value, "float") == 0) {
+            form->floats = true;
+            return true;
+        }
         return coef_parse_format(value, &form->q_bits);
     case 1:
         form->c_array = true;
         return true;
+    case 2:
+        form->assembler = std::strcmp(value, "dc") == 0    ? COEF_ASSEMBLER_DC
+                          : std::strcmp(value, "gas") == 0 ? COEF_ASSEMBLER_GAS
+                                                           : COEF_NO_ASSEMBLER;
+        return form->assembler != COEF_NO_ASSEMBLER;
+    case 3:
+        form->hex = true;
+        return true;
+    case 4: {
+        // A power of two from 1 to 4096.
+        int align = 0;
+        if (!coef_parse_small_number(value, 4096, &align) || align == 0 || (align & (align - 1)) != 0)
+            return false;
+        form->align = align;
+        return true;
+    }
+    case 5:
+        form->section = value;
+        return section_name(value);
+    case 6:
+        form->c_attribute = value;
+        return attribute_text(value);
     default:
         return false;
     }
 }
 
+bool coef_form_valid(const CoefForm& form)
+{
+    bool q = form.q_bits > 0;
+    bool gas = form.assembler == COEF_ASSEMBLER_GAS;
+    if (form.c_array && form.assembler != COEF_NO_ASSEMBLER)
+        return false;
+    if (form.assembler == COEF_ASSEMBLER_DC && !q)
+        return false;
+    if (form.hex && (!q || form.assembler != COEF_NO_ASSEMBLER))
+        return false;
+    if ((form.section != nullptr || form.align != 0) && !gas)
+        return false;
+    if (form.c_attribute != nullptr && !form.c_array)
+        return false;
+    return true;
+}
+
 bool coef_form_takes_tolerance(const CoefForm& form)
 {
-    return form.q_bits == 0 && !form.c_array;
+    return form.q_bits == 0 && !form.floats && !form.c_array && form.assembler == COEF_NO_ASSEMBLER;
 }

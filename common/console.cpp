@@ -353,10 +353,12 @@ static void read_command_line(int argc, char** argv, const ConsoleProgram& progr
 
 ConsoleOutputOptions console_output_options()
 {
-    ConsoleOutputOptions options = {{0, 0, false}, check_value != nullptr, -1.0};
+    ConsoleOutputOptions options = {CoefForm{}, check_value != nullptr, -1.0};
     for (int i = 0; i < COEF_FORM_OPTION_COUNT; ++i)
         if (form_values[i] != nullptr && !coef_form_option(i, form_values[i], &options.form))
             console_fail_usage();
+    if (!coef_form_valid(options.form))
+        console_fail_usage();
     if (tolerance_value != nullptr) {
         if (!options.check || !coef_form_takes_tolerance(options.form) ||
             !console_parse_option_number(tolerance_value, &options.tolerance))
@@ -695,8 +697,18 @@ void console_open_output(const char* prompt, const CoefKeptFile* kept, int kept_
 
 void console_fail_table(const ConsoleOutput& output, CoefTableOutcome outcome)
 {
-    if (outcome == COEF_TABLE_NOT_A_C_ARRAY)
-        console_fail("Error: %s cannot be a C array\n", output.name.c_str());
+    const char* name = output.name.c_str();
+    switch (outcome) {
+    case COEF_TABLE_NOT_A_C_ARRAY:
+        console_fail("Error: %s cannot be a C array\n", name);
+    case COEF_TABLE_NOT_ASSEMBLER_DATA:
+        console_fail("Error: %s cannot be assembler data\n", name);
+    case COEF_TABLE_NOT_A_FLOAT:
+        console_fail("Error: %s line %lld: %s does not fit a float\n", name, output.table.line,
+                     rendered(output.table.value).c_str());
+    default:
+        break;
+    }
     console_fail_internal_check("a cosine or sine");
 }
 

@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -197,7 +198,7 @@ std::string written_table(const std::vector<double>& values, const CoefForm& for
 
 CoefForm q_form(int q_bits, int shift = 0)
 {
-    return CoefForm{q_bits, shift, false};
+    return CoefForm{.q_bits = q_bits, .shift = shift};
 }
 
 TEST(CoefQ, WritesLinesOfOneLengthAndReadsItsFormats)
@@ -256,8 +257,8 @@ TEST(CoefQ, RefusesWhatDoesNotFitBeforeWritingAnyOfIt)
         {"in the second piece", {0.5, 0.5, 0.5, -2.0}, q_form(23), 2, COEF_TABLE_DOES_NOT_FIT, 4, -2.0, 20},
         {"a NaN", {nan}, q_form(1), 1, COEF_TABLE_DOES_NOT_FIT, 1, nan, 0},
         {"fits once shifted", {1.5, -1.5}, q_form(15, 1), 100, COEF_TABLE_WRITTEN, 0, 0.0, 16},
-        {"an infinity in a C array", {1.0, inf}, {0, 0, true}, 100, COEF_TABLE_NOT_A_C_ARRAY, 2, inf, 0},
-        {"an infinity in the default lines", {1.0, inf}, {0, 0, false}, 100, COEF_TABLE_WRITTEN, 0, 0.0, 48},
+        {"an infinity in a C array", {1.0, inf}, {.c_array = true}, 100, COEF_TABLE_NOT_A_C_ARRAY, 2, inf, 0},
+        {"an infinity in the default lines", {1.0, inf}, CoefForm{}, 100, COEF_TABLE_WRITTEN, 0, 0.0, 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +277,7 @@ TEST(CoefQ, RefusesWhatDoesNotFitBeforeWritingAnyOfIt)
     ScratchDir dir;
     CoefWriter* writer = create(dir / "e.h");
     CoefTableWriter table;
-    EXPECT_EQ(coef_table_begin(&table, writer, {"", "e.h", 0}, {15, 0, true}), COEF_TABLE_NOT_A_C_ARRAY);
+    EXPECT_EQ(coef_table_begin(&table, writer, {"", "e.h", 0}, {.q_bits = 15, .c_array = true}), COEF_TABLE_NOT_A_C_ARRAY);
     EXPECT_EQ(coef_table_begin(&table, writer, {"", "e.h", 0}, q_form(15)), COEF_TABLE_WRITTEN);
     coef_discard_outputs();
 }
@@ -319,7 +320,7 @@ TEST(CoefCArray, NamesTheArrayAfterItsFile)
 
 TEST(CoefCArray, WritesDoublesAndIntegersFourALine)
 {
-    const CoefForm doubles = {0, 0, true};
+    const CoefForm doubles = {.c_array = true};
     const std::string five_doubles = "/* a comment */\n"
                                      "static const double t[5] = {\n"
                                      "    1.0000000000000000e+000, 1.0000000000000001e-001, 6.0221407599999999e+023, "
@@ -331,23 +332,176 @@ TEST(CoefCArray, WritesDoublesAndIntegersFourALine)
     // In pieces that end within a line of four, the same bytes.
     EXPECT_EQ(written_table(values, doubles, 3), five_doubles);
     EXPECT_EQ(written_table(values, doubles, 1), five_doubles);
-    EXPECT_EQ(written_table({-1.0, 1.0, 0.0, -0x1p-31, 7 * 0x1p-31}, {31, 0, true}),
+    EXPECT_EQ(written_table({-1.0, 1.0, 0.0, -0x1p-31, 7 * 0x1p-31}, {.q_bits = 31, .c_array = true}),
               "/* a comment */\n"
               "#include <stdint.h>\n"
               "static const int32_t t[5] = {\n"
               "    (-2147483647 - 1), 2147483647, 0, -1,\n"
               "    7,\n"
               "};\n");
-    EXPECT_EQ(written_table({0.0, -0x1p-15, 7 * 0x1p-15}, {15, 0, true}),
+    EXPECT_EQ(written_table({0.0, -0x1p-15, 7 * 0x1p-15}, {.q_bits = 15, .c_array = true}),
               "/* a comment */\n#include <stdint.h>\nstatic const int16_t t[3] = {\n    0, -1, 7,\n};\n");
     // Four values end a line; nothing follows them on another.
-    EXPECT_EQ(written_table({0.0, 0.0, 0.0, 0.0}, {1, 0, true}),
+    EXPECT_EQ(written_table({0.0, 0.0, 0.0, 0.0}, {.q_bits = 1, .c_array = true}),
               "/* a comment */\n#include <stdint.h>\nstatic const int16_t t[4] = {\n    0, 0, 0, 0,\n};\n");
     // Small, signed and subnormal exponents.
     EXPECT_EQ(written_table({-1.5e-300, 5e-324, -0.0}, doubles),
               "/* a comment */\nstatic const double t[3] = {\n"
               "    -1.5000000000000001e-300, 4.9406564584124654e-324, 0.0000000000000000e+000,\n"
               "};\n");
+}
+
+TEST(CoefForms, WritesHexFloatsAndAssemblerData)
+{
+    // What each form writes for -1, +1 (cos 0) and a small value, in the
+    // words of its format.
+    const std::vector<double> values = {-1.0, 1.0, 0x1p-15, -0.0};
+    struct Case {
+        const char* name;
+        CoefForm form;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"Q15 lines in hex", {.q_bits = 15, .hex = true}, "0x8000\r\n0x7FFF\r\n0x0001\r\n0x0000\r\n"},
+        {"Q23 lines in hex, a 24-bit word", {.q_bits = 23, .hex = true},
+         "0x800000\r\n0x7FFFFF\r\n0x000100\r\n0x000000\r\n"},
+        {"Q31 lines in hex", {.q_bits = 31, .hex = true}, "0x80000000\r\n0x7FFFFFFF\r\n0x00010000\r\n0x00000000\r\n"},
+        {"float lines", {.floats = true},
+         "-1.00000000000000e+000\r\n 1.00000000000000e+000\r\n 3.05175781250000e-005\r\n 0.00000000000000e+000\r\n"},
+        {"a C array of Q15 in hex", {.q_bits = 15, .c_array = true, .hex = true},
+         "/* a comment */\n#include <stdint.h>\nstatic const int16_t t[4] = {\n"
+         "    (int16_t)0x8000, (int16_t)0x7FFF, (int16_t)0x0001, (int16_t)0x0000,\n};\n"},
+        {"a C array of Q23 in hex, the array's 32 bits", {.q_bits = 23, .c_array = true, .hex = true},
+         "/* a comment */\n#include <stdint.h>\nstatic const int32_t t[4] = {\n"
+         "    (int32_t)0xFF800000, (int32_t)0x007FFFFF, (int32_t)0x00000100, (int32_t)0x00000000,\n};\n"},
+        {"a C array of floats with an attribute", {.c_array = true, .floats = true, .c_attribute = "alignas(16)"},
+         "/* a comment */\nalignas(16) static const float t[4] = {\n"
+         "    -1.00000000e+000f, 1.00000000e+000f, 3.05175781e-005f, 0.00000000e+000f,\n};\n"},
+        {"dc directives of Q15", {.q_bits = 15, .assembler = COEF_ASSEMBLER_DC},
+         "; a comment\n\tdc\t$8000,$7FFF,$0001,$0000\n"},
+        {"dc directives of Q23", {.q_bits = 23, .assembler = COEF_ASSEMBLER_DC},
+         "; a comment\n\tdc\t$800000,$7FFFFF,$000100,$000000\n"},
+        {"GNU-assembler doubles", {.assembler = COEF_ASSEMBLER_GAS},
+         "/* a comment */\n\t.section\t.rodata,\"a\",%progbits\n\t.balign\t8\n\t.global\tt\n\t.type\tt, \"object\"\n"
+         "t:\n\t.8byte\t0xBFF0000000000000, 0x3FF0000000000000, 0x3F00000000000000, 0x0000000000000000\n"
+         "\t.size\tt, . - t\n\t.section\t.note.GNU-stack,\"\",%progbits\n"},
+        {"GNU-assembler Q23 in 32 bits, a section and an alignment",
+         {.q_bits = 23, .assembler = COEF_ASSEMBLER_GAS, .align = 64, .section = ".data.t"},
+         "/* a comment */\n\t.section\t.data.t,\"a\",%progbits\n\t.balign\t64\n\t.global\tt\n\t.type\tt, \"object\"\n"
+         "t:\n\t.4byte\t0xFF800000, 0x007FFFFF, 0x00000100, 0x00000000\n"
+         "\t.size\tt, . - t\n\t.section\t.note.GNU-stack,\"\",%progbits\n"},
+        {"GNU-assembler floats, an alignment below theirs", {.floats = true, .assembler = COEF_ASSEMBLER_GAS, .align = 2},
+         "/* a comment */\n\t.section\t.rodata,\"a\",%progbits\n\t.balign\t4\n\t.global\tt\n\t.type\tt, \"object\"\n"
+         "t:\n\t.4byte\t0xBF800000, 0x3F800000, 0x38000000, 0x00000000\n"
+         "\t.size\tt, . - t\n\t.section\t.note.GNU-stack,\"\",%progbits\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(written_table(values, c.form), c.bytes);
+        // In pieces of any size, the same bytes.
+        EXPECT_EQ(written_table(values, c.form, 3), c.bytes);
+    }
+    // Eight values a line in both assemblers' forms; an empty table is the
+    // first line alone.
+    const std::vector<double> nine(9, 0.5);
+    EXPECT_EQ(written_table(nine, {.q_bits = 15, .assembler = COEF_ASSEMBLER_DC}),
+              "; a comment\n\tdc\t$4000,$4000,$4000,$4000,$4000,$4000,$4000,$4000\n\tdc\t$4000\n");
+    EXPECT_EQ(written_table({}, {.q_bits = 15, .assembler = COEF_ASSEMBLER_DC}), "; a comment\n");
+    EXPECT_EQ(written_table({}, {.assembler = COEF_ASSEMBLER_GAS}), "/* a comment */\n");
+}
+
+TEST(CoefForms, RoundsFloatsAndRefusesWhatNoFloatHolds)
+{
+    // A double halfway between two floats: ties to even, or the side's.
+    const double half = 1.0 + 0x1p-24;  // between 1 and 1 + 2^-23
+    EXPECT_EQ(written_table({half}, {.floats = true}, 100), " 1.00000000000000e+000\r\n");
+    const int up[] = {1};
+    const CoefSides upwards = {side_of_test, up};
+    EXPECT_EQ(written_table({half}, {.floats = true}, 100, &upwards), " 1.00000011920929e+000\r\n");
+    const int down[] = {-1};
+    const CoefSides downwards = {side_of_test, down};
+    EXPECT_EQ(written_table({-half}, {.floats = true}, 100, &downwards), "-1.00000011920929e+000\r\n");
+    // Near zero: the smallest subnormal float's midpoint.
+    EXPECT_EQ(written_table({0x1p-150}, {.floats = true}, 100, &upwards), " 1.40129846432482e-045\r\n");
+    struct Refused {
+        const char* name;
+        double value;
+        CoefForm form;
+        CoefTableOutcome outcome;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Refused refused[] = {
+        {"beyond the largest float", 0x1.ffffffp127, {.floats = true}, COEF_TABLE_NOT_A_FLOAT},
+        {"an infinity as a float", -inf, {.floats = true, .assembler = COEF_ASSEMBLER_GAS}, COEF_TABLE_NOT_A_FLOAT},
+        {"a NaN as a float", std::nan(""), {.c_array = true, .floats = true}, COEF_TABLE_NOT_A_FLOAT},
+        {"an infinity as assembler data", inf, {.assembler = COEF_ASSEMBLER_GAS}, COEF_TABLE_NOT_ASSEMBLER_DATA},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        CoefTableOutcome outcome = COEF_TABLE_WRITTEN;
+        written_table({0.5, r.value}, r.form, 100, nullptr, &outcome);
+        EXPECT_EQ(outcome, r.outcome);
+    }
+    // The largest float itself, and the double just below the midpoint above it.
+    EXPECT_EQ(written_table({0x1.fffffep127, 0x1.fffffefffffffp127}, {.floats = true}),
+              " 3.40282346638529e+038\r\n 3.40282346638529e+038\r\n");
+}
+
+TEST(CoefForms, TakesTheOptionsThatCombine)
+{
+    // Each row: the options, in order, and whether they make a form.
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> options;
+        bool valid;
+    };
+    const Case cases[] = {
+        {{{"format", "float"}}, true},
+        {{{"format", "q15"}, {"asm", "dc"}}, true},
+        {{{"asm", "dc"}}, false},  // dc needs a Q format
+        {{{"format", "float"}, {"asm", "dc"}}, false},
+        {{{"format", "q23"}, {"hex", ""}}, true},
+        {{{"hex", ""}}, false},
+        {{{"format", "q15"}, {"hex", ""}, {"asm", "gas"}}, false},
+        {{{"format", "q15"}, {"hex", ""}, {"c-array", ""}}, true},
+        {{{"asm", "gas"}, {"c-array", ""}}, false},
+        {{{"asm", "gas"}, {"section", ".data.coef$1"}, {"align", "4096"}}, true},
+        {{{"section", ".data"}}, false},
+        {{{"align", "16"}}, false},
+        {{{"c-array", ""}, {"c-attribute", "__declspec(align(16))"}}, true},
+        {{{"c-attribute", "x"}}, false},
+    };
+    for (const Case& c : cases) {
+        CoefForm form = {};
+        bool taken = true;
+        for (const auto& [name, value] : c.options) {
+            int index = 0;
+            while (index < COEF_FORM_OPTION_COUNT && std::strcmp(COEF_FORM_OPTIONS[index].name, name) != 0)
+                ++index;
+            ASSERT_LT(index, COEF_FORM_OPTION_COUNT) << name;
+            taken = taken && coef_form_option(index, value, &form);
+        }
+        EXPECT_EQ(taken && coef_form_valid(form), c.valid) << c.options.size() << " options, first " << c.options[0].first;
+    }
+    // The values each option takes.
+    struct Value {
+        const char* option;
+        const char* value;
+        bool taken;
+    };
+    const std::string long_section(201, 's');
+    const Value values[] = {
+        {"format", "float", true}, {"format", "Float", false}, {"asm", "gas", true},   {"asm", "masm", false},
+        {"align", "1", true},      {"align", "3", false},      {"align", "0", false},  {"align", "8192", false},
+        {"align", "016", false},   {"section", "a-b", false},  {"section", "", false}, {"section", long_section.c_str(), false},
+        {"c-attribute", "", false}, {"c-attribute", "a\tb", false}, {"c-attribute", "[[gnu::used]]", true},
+    };
+    for (const Value& v : values) {
+        int index = 0;
+        while (std::strcmp(COEF_FORM_OPTIONS[index].name, v.option) != 0)
+            ++index;
+        CoefForm form = {};
+        EXPECT_EQ(coef_form_option(index, v.value, &form), v.taken) << v.option << "=" << v.value;
+    }
 }
 
 TEST(CoefCheck, ComparesAFileWithWhatWouldBeWritten)

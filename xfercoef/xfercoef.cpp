@@ -54,8 +54,10 @@ static CoefReader* open_tap_file(const std::string& tap_name)
     }
 }
 
-// --shift=S, xfercoef's own option: with a Q format only.
+// xfercoef's own options: --shift=S, with a Q format only, and --half,
+// the bins of a real filter's half spectrum alone.
 static const char* shift_option = nullptr;
+static const char* half_option = nullptr;
 
 // The output options of both programs, and the shift, checked before
 // anything is opened.
@@ -102,12 +104,19 @@ static int count_taps(CoefReader* tap_file, const std::string& tap_name, bool st
 // it, in the order they are checked.
 constexpr int KEPT_FILE_COUNT = 4;
 
-// The smallest shift from 0 to COEF_MAX_SHIFT that makes every value of both
-// parts fit a Q format (magnitude at most 1), or -1.
+// The entries that each output holds: every one, or with --half the bins 0
+// to fft_size/2 (one for a size of 1).
+static int written_entries(int fft_size)
+{
+    return half_option != nullptr ? fft_size / 2 + 1 : fft_size;
+}
+
+// The smallest shift from 0 to COEF_MAX_SHIFT that makes every value written
+// of both parts fit a Q format (magnitude at most 1), or -1.
 static int fitting_shift(const ComplexSample* data, int fft_size)
 {
     double largest = 0.0;
-    for (int i = 0; i < fft_size; ++i)
+    for (int i = 0; i < written_entries(fft_size); ++i)
         for (double v : {data[i].re, data[i].im}) {
             double magnitude = v < 0.0 ? -v : v;
             if (!(magnitude <= largest))
@@ -154,9 +163,13 @@ const Part IMAGINARY_PARTS = {&ComplexSample::im, "imaginary parts"};
 static bool write_part(ConsoleOutput* output, const ComplexSample* data, int fft_size, const Part& part,
                        const ConsoleOutputOptions& options, const std::string& tap_name)
 {
-    const std::string comment = "xfercoef: " + std::string(part.name) + ", " + std::to_string(fft_size) +
-                                " points, taps from " + coef_printable_base_name(tap_name.c_str());
-    std::size_t count = static_cast<std::size_t>(fft_size);
+    int entries = written_entries(fft_size);
+    const std::string points = half_option != nullptr ? "bins 0 to " + std::to_string(fft_size / 2) + " of " +
+                                                             std::to_string(fft_size) + " points"
+                                                       : std::to_string(fft_size) + " points";
+    const std::string comment = "xfercoef: " + std::string(part.name) + ", " + points + ", taps from " +
+                                coef_printable_base_name(tap_name.c_str());
+    std::size_t count = static_cast<std::size_t>(entries);
     console_begin_table(output, comment.c_str(), count, options);
     // One part of every entry: every second double of the array.
     static_assert(sizeof(ComplexSample) == 2 * sizeof(double));
@@ -170,6 +183,7 @@ static bool write_part(ConsoleOutput* output, const ComplexSample* data, int fft
 
 static const ConsoleOption OPTIONS[] = {
     {"shift", true, &shift_option},
+    {"half", false, &half_option},
 };
 
 static const ConsoleProgram PROGRAM = {
@@ -180,10 +194,19 @@ static const ConsoleProgram PROGRAM = {
     "to REAL and the imaginary parts to IMAG.  Without arguments it asks for each\n"
     "of these in turn.\n"
     "Options:\n"
-    "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
-    "                   fixed-point integer of Q N (q15, q23, q31), ties to even\n"
+    "  --format=FORMAT  text (the default), qN, N from 1 to 31: each value as a\n"
+    "                   fixed-point integer of Q N (q15, q23, q31), ties to even,\n"
+    "                   or float: each value as the nearest 32-bit float\n"
     "  --shift=S        with qN: every value times 2^-S first, S from 0 to 62\n"
-    "  --c-array        each output as a C array to #include, of doubles or integers\n"
+    "  --hex            with qN: each integer in hex, in its format's word\n"
+    "  --half           only the bins 0 to SIZE/2, for a power-of-two SIZE\n"
+    "  --c-array        each output as a C array to #include\n"
+    "  --c-attribute=TEXT\n"
+    "                   with --c-array: TEXT before each array's declaration\n"
+    "  --asm=dc         each output as dc directives for a DSP's assembler (qN)\n"
+    "  --asm=gas        each output as data for the GNU assembler (ELF)\n"
+    "  --section=NAME   with --asm=gas: the section instead of .rodata\n"
+    "  --align=B        with --asm=gas: align the table to B bytes at least\n"
     "  --check          compare each output's existing file with what would be\n"
     "                   written, instead of writing: status 1 when one differs\n"
     "  --tolerance=T    with --check: each line may differ by T times the largest\n"
@@ -212,8 +235,9 @@ static int ask_size(int tap_count, const ConsoleInputOptions& input)
     // The transform covers the largest power of two in the size: the rest
     // keeps the taps as loaded, which is not the spectrum.  Said at once,
     // before anything else is shown; the run goes on as asked.
+    // Nor is any of it a half spectrum.
     int stage_count = radix2_stage_count(fft_size);
-    if (fft_size != 1 << stage_count && input.strict)
+    if (fft_size != 1 << stage_count && (input.strict || half_option != nullptr))
         console_fail("Error: the FFT size %d is not a power of two\n", fft_size);
     if (fft_size != 1 << stage_count)
         std::fprintf(stderr, "Warning: the FFT size %d is not a power of two; only the first %d points are transformed\n",
