@@ -486,10 +486,19 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
         "to REAL and the imaginary parts to IMAG.  Without arguments it asks for each\n"
         "of these in turn.\n"
         "Options:\n"
-        "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
-        "                   fixed-point integer of Q N (q15, q23, q31), ties to even\n"
+        "  --format=FORMAT  text (the default), qN, N from 1 to 31: each value as a\n"
+        "                   fixed-point integer of Q N (q15, q23, q31), ties to even,\n"
+        "                   or float: each value as the nearest 32-bit float\n"
         "  --shift=S        with qN: every value times 2^-S first, S from 0 to 62\n"
-        "  --c-array        each output as a C array to #include, of doubles or integers\n"
+        "  --hex            with qN: each integer in hex, in its format's word\n"
+        "  --half           only the bins 0 to SIZE/2, for a power-of-two SIZE\n"
+        "  --c-array        each output as a C array to #include\n"
+        "  --c-attribute=TEXT\n"
+        "                   with --c-array: TEXT before each array's declaration\n"
+        "  --asm=dc         each output as dc directives for a DSP's assembler (qN)\n"
+        "  --asm=gas        each output as data for the GNU assembler (ELF)\n"
+        "  --section=NAME   with --asm=gas: the section instead of .rodata\n"
+        "  --align=B        with --asm=gas: align the table to B bytes at least\n"
         "  --check          compare each output's existing file with what would be\n"
         "                   written, instead of writing: status 1 when one differs\n"
         "  --tolerance=T    with --check: each line may differ by T times the largest\n"
@@ -502,7 +511,7 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
     const Case cases[] = {
         {"--help", {}, "", help, "", 0, {}, {}, args({"--help"})},
         {"-h alone", {}, "", help, "", 0, {}, {}, args({"-h"})},
-        {"--version", {}, "", "xfercoef 1.2\n", "", 0, {}, {}, args({"--version"})},
+        {"--version", {}, "", "xfercoef 1.3\n", "", 0, {}, {}, args({"--version"})},
         {"one argument", {TAPS3}, "", "", USAGE, 2, {}, {}, args({"taps.txt"})},
         {"three arguments", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"}, args({"taps.txt", "4", "re.txt"})},
         {"five arguments", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
@@ -546,6 +555,93 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
         end = help.find('\n', at);
         EXPECT_LE(end - at, 79u) << help.substr(at, end - at);
     }
+}
+
+// The forms of the toolchains, to the byte: the three taps at four points,
+// whose parts are 6, -2, 2, -2 (the second a rounding short of it) and
+// 0, -2, 0, 2.
+TEST(Xfercoef, WritesTheFormsOfTheToolchains)
+{
+    auto args = [](std::vector<std::string> options, std::string size = "4") {
+        for (const char* answer : {"taps.txt", "", "re", "im"})
+            options.push_back(*answer != '\0' ? answer : size);
+        return RunConditions{.arguments = options};
+    };
+    const std::string RE_COMMENT = "xfercoef: real parts, 4 points, taps from taps.txt";
+    const std::string IM_COMMENT = "xfercoef: imaginary parts, 4 points, taps from taps.txt";
+    auto gas = [](const std::string& comment, const char* name, const char* section, int align,
+                  const std::string& directive) {
+        return "/* " + comment + " */\n\t.section\t" + section + ",\"a\",%progbits\n\t.balign\t" +
+               std::to_string(align) + "\n\t.global\t" + name + "\n\t.type\t" + name + ", \"object\"\n" + name +
+               ":\n" + directive + "\t.size\t" + name + ", . - " + name +
+               "\n\t.section\t.note.GNU-stack,\"\",%progbits\n";
+    };
+    const std::string HALF_RE = "xfercoef: real parts, bins 0 to 2 of 4 points, taps from taps.txt";
+    const std::string HALF_IM = "xfercoef: imaginary parts, bins 0 to 2 of 4 points, taps from taps.txt";
+    const Case cases[] = {
+        {"dc directives of Q15", {TAPS3}, "", "", "", 0,
+         {{"re", "; " + RE_COMMENT + "\n\tdc\t$6000,$E000,$2000,$E000\n"},
+          {"im", "; " + IM_COMMENT + "\n\tdc\t$0000,$E000,$0000,$2000\n"}},
+         {}, args({"--format=q15", "--shift=3", "--asm=dc"})},
+        {"dc directives of the half spectrum in Q23", {TAPS3}, "", "", "", 0,
+         {{"re", "; " + HALF_RE + "\n\tdc\t$600000,$E00000,$200000\n"}},
+         {}, args({"--format=q23", "--shift=3", "--asm=dc", "--half"})},
+        {"GNU-assembler doubles", {TAPS3}, "", "", "", 0,
+         {{"re", gas(RE_COMMENT, "re", ".rodata", 8,
+                     "\t.8byte\t0x4018000000000000, 0xBFFFFFFFFFFFFFFF, 0x4000000000000000, 0xC000000000000000\n")},
+          {"im", gas(IM_COMMENT, "im", ".rodata", 8,
+                     "\t.8byte\t0x0000000000000000, 0xC000000000000000, 0x0000000000000000, 0x4000000000000000\n")}},
+         {}, args({"--asm=gas"})},
+        {"GNU-assembler Q31 of the half spectrum, in a section, aligned", {TAPS3}, "", "", "", 0,
+         {{"re", gas(HALF_RE, "re", ".data.x", 64, "\t.4byte\t0x60000000, 0xE0000000, 0x20000000\n")}},
+         {}, args({"--format=q31", "--shift=3", "--asm=gas", "--section=.data.x", "--align=64", "--half"})},
+        {"GNU-assembler floats", {TAPS3}, "", "", "", 0,
+         {{"re", gas(RE_COMMENT, "re", ".rodata", 4, "\t.4byte\t0x40C00000, 0xC0000000, 0x40000000, 0xC0000000\n")}},
+         {}, args({"--format=float", "--asm=gas"})},
+        {"float lines", {TAPS3}, "", "", "", 0, {{"re", RE3}, {"im", IM3}}, {}, args({"--format=float"})},
+        {"a C array of floats", {TAPS3}, "", "", "", 0,
+         {{"re", "/* " + RE_COMMENT + " */\nstatic const float re[4] = {\n"
+                 "    6.00000000e+000f, -2.00000000e+000f, 2.00000000e+000f, -2.00000000e+000f,\n};\n"}},
+         {}, args({"--format=float", "--c-array"})},
+        {"Q15 lines in hex", {TAPS3}, "", "", "", 0,
+         {{"re", "0x6000\r\n0xE000\r\n0x2000\r\n0xE000\r\n"}, {"im", "0x0000\r\n0xE000\r\n0x0000\r\n0x2000\r\n"}},
+         {}, args({"--format=q15", "--shift=3", "--hex"})},
+        {"a C array of Q23 in hex, with an attribute", {TAPS3}, "", "", "", 0,
+         {{"re", "/* " + RE_COMMENT + " */\n#include <stdint.h>\nalignas(8) static const int32_t re[4] = {\n"
+                 "    (int32_t)0x00600000, (int32_t)0xFFE00000, (int32_t)0x00200000, (int32_t)0xFFE00000,\n};\n"}},
+         {}, args({"--format=q23", "--shift=3", "--hex", "--c-array", "--c-attribute=alignas(8)"})},
+        {"the half spectrum of a size of 1", {{"taps.txt", ""}}, "", "", "", 0,
+         {{"re", " 0.00000000000000e+000\r\n"}}, {}, args({"--half"}, "1")},
+        // What cannot be written in the form, said before anything is put
+        // in place.
+        {"a half spectrum of a size that is no power of two", {TAPS3}, "", "",
+         "Error: the FFT size 6 is not a power of two\n", 1, {}, {"re", "im"}, args({"--half"}, "6")},
+        {"a float beyond the largest", {{"taps.txt", "3e38\n3e38\n"}}, "", "",
+         "Error: re line 1: 6.00000000000000e+038 does not fit a float\n", 1, {}, {"re", "im"},
+         args({"--format=float"})},
+        {"an infinity as assembler data", {{"taps.txt", repeat("1.7e308\n", 4)}}, "", "",
+         "Error: re cannot be assembler data\n", 1, {}, {"re", "im"}, args({"--asm=gas"}, "8")},
+        {"a check of dc directives", {TAPS3, {"re", "; " + RE_COMMENT + "\n\tdc\t$6000,$E000,$2000,$E000\n"},
+                                      {"im", "; " + IM_COMMENT + "\n\tdc\t$0000,$E000,$0000,$2001\n"}},
+         "", "", "im differs from the computed table at line 2\n", 1, {}, {},
+         args({"--check", "--format=q15", "--shift=3", "--asm=dc"})},
+    };
+    for (Case c : cases) {
+        c.whole_folder = c.status != 0;  // a failed run leaves the folder as it was
+        run_case(c);
+    }
+    // The options that do not combine, and the values no option takes: the
+    // usage line, before anything is opened.
+    const std::vector<std::vector<std::string>> refused = {
+        {"--asm=dc"}, {"--asm=dc", "--format=float"}, {"--asm=gas", "--c-array"}, {"--asm=masm"},
+        {"--hex"}, {"--hex", "--format=float"}, {"--hex", "--format=q15", "--asm=gas"}, {"--section=.data"},
+        {"--align=16"}, {"--asm=gas", "--align=3"}, {"--asm=gas", "--align=8192"}, {"--asm=gas", "--section=a-b"},
+        {"--c-attribute=x"}, {"--c-array", "--c-attribute="}, {"--format=float", "--shift=1"},
+        {"--format=float", "--check", "--tolerance=0"}, {"--asm=gas", "--check", "--tolerance=0"}, {"--half=1"},
+        {"--format=Float"},
+    };
+    for (const auto& options : refused)
+        run_case({"refused", {TAPS3}, "", "", USAGE, 2, {TAPS3}, {"re", "im"}, args(options)});
 }
 
 TEST(Xfercoef, WritesFixedPointValuesAndRefusesWhatDoesNotFit)
