@@ -447,7 +447,7 @@ TEST(Triglist, AnswersHelpVersionAndAWrongCommandLine)
     const Case cases[] = {
         {"--help", {}, "", help, "", 0, {}, {}, args({"--help"})},
         {"-h alone", {}, "", help, "", 0, {}, {}, args({"-h"})},
-        {"--version", {}, "", "triglist 1.2\n", "", 0, {}, {}, args({"--version"})},
+        {"--version", {}, "", "triglist 1.3\n", "", 0, {}, {}, args({"--version"})},
         {"two arguments", {}, "", "", USAGE, 2, {}, {"c"}, args({"64", "c"})},
         {"four arguments", {}, "", "", USAGE, 2, {}, {"c"}, args({"64", "c", "s", "x"})},
         {"three arguments, the first an option", {}, "", "", USAGE, 2, {}, {"c"}, args({"--length", "c", "s"})},
