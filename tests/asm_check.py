@@ -75,7 +75,7 @@ def main():
             for identifier, fmt in tables:
                 source.write('extern const %s %s[%d];\n' % (C_TYPES[fmt], identifier, counts[identifier]))
             source.write('int main(void)\n{\n    unsigned i;\n')
-            source.write('    if ((uintptr_t)cos_named %% 64 != 0)\n        return 3;\n')
+            source.write('    if ((uintptr_t)cos_named % 64 != 0)\n        return 3;\n')
             for identifier, fmt in tables:
                 element = '"%.14e\\n", (double)' if fmt in ('text', 'float') else '"%ld\\n", (long)'
                 source.write('    for (i = 0; i < %d; ++i)\n' % counts[identifier])

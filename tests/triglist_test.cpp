@@ -432,9 +432,20 @@ TEST(Triglist, AnswersHelpVersionAndAWrongCommandLine)
         "position, in bit-reversed order, three cosines and three sines.  Without\n"
         "arguments it asks for each of these in turn.\n"
         "Options:\n"
-        "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
-        "                   fixed-point integer of Q N (q15, q23, q31), exactly rounded\n"
-        "  --c-array        each table as a C array to #include, of doubles or integers\n"
+        "  --format=FORMAT  text (the default), qN, N from 1 to 31: each value as a\n"
+        "                   fixed-point integer of Q N (q15, q23, q31), or float: as a\n"
+        "                   32-bit float; exactly rounded\n"
+        "  --hex            with qN: each integer in hex, in its format's word\n"
+        "  --layout=LAYOUT  radix-4 (the default) or natural: line k+1 of each table\n"
+        "                   holds the cosine or sine of 2*pi*k/LENGTH, for LENGTH a\n"
+        "                   power of two from 2 to 16384\n"
+        "  --c-array        each table as a C array to #include\n"
+        "  --c-attribute=TEXT\n"
+        "                   with --c-array: TEXT before each array's declaration\n"
+        "  --asm=dc         each table as dc directives for a DSP's assembler (qN)\n"
+        "  --asm=gas        each table as data for the GNU assembler (ELF)\n"
+        "  --section=NAME   with --asm=gas: the section instead of .rodata\n"
+        "  --align=B        with --asm=gas: align the table to B bytes at least\n"
         "  --check          compare each table's existing file with what would be\n"
         "                   written, instead of writing: status 1 when one differs\n"
         "  --tolerance=T    with --check: each line may differ by T times the largest\n"
@@ -617,6 +628,79 @@ TEST(Triglist, GivesEmptyTablesBelowLengthFourInEveryFormat)
         c.whole_folder = true;
         run_case(c);
     }
+}
+
+// The forms of the toolchains, to the byte, and the natural order.
+TEST(Triglist, WritesTheFormsOfTheToolchainsAndTheNaturalOrder)
+{
+    auto args = [](std::vector<std::string> options, std::string length = "16") {
+        for (std::string answer : {length, std::string("c"), std::string("s")})
+            options.push_back(answer);
+        return RunConditions{.arguments = options};
+    };
+    const std::string GAS_HEAD = "\t.section\t.rodata,\"a\",%progbits\n\t.balign\t2\n\t.global\tc\n"
+                                 "\t.type\tc, \"object\"\nc:\n";
+    const std::string GAS_TAIL = "\t.size\tc, . - c\n\t.section\t.note.GNU-stack,\"\",%progbits\n";
+    const std::string ONE = " 1.00000000000000e+000\r\n";
+    const std::string MINUS_ONE = "-1.00000000000000e+000\r\n";
+    const std::string ZERO = " 0.00000000000000e+000\r\n";
+    const std::string NOT_NATURAL = "Error: the FFT length %d is not a power of two from 2 to 16384\n";
+    auto not_natural = [&](int length) {
+        std::string message = NOT_NATURAL;
+        message.replace(message.find("%d"), 2, std::to_string(length));
+        return message;
+    };
+    const Case cases[] = {
+        {"dc directives of Q15", {}, "", "", "", 0,
+         {{"c", "; triglist: cosine table, FFT length 16\n"
+                "\tdc\t$7FFF,$7FFF,$7FFF,$5A82,$A57E,$0000,$7642,$30FC\n"
+                "\tdc\t$5A82,$30FC,$89BE,$A57E\n"}},
+         {}, args({"--format=q15", "--asm=dc"})},
+        {"GNU-assembler Q15", {}, "", "", "", 0,
+         {{"c", "/* triglist: cosine table, FFT length 16 */\n" + GAS_HEAD +
+                    "\t.2byte\t0x7FFF, 0x7FFF, 0x7FFF, 0x5A82, 0xA57E, 0x0000, 0x7642, 0x30FC\n"
+                    "\t.2byte\t0x5A82, 0x30FC, 0x89BE, 0xA57E\n" + GAS_TAIL}},
+         {}, args({"--format=q15", "--asm=gas"})},
+        {"an empty table as dc directives", {}, "", "", "", 0,
+         {{"c", "; triglist: cosine table, FFT length 2\n"}, {"s", "; triglist: sine table, FFT length 2\n"}},
+         {}, args({"--format=q15", "--asm=dc"}, "2")},
+        {"Q15 lines in hex", {}, "", "", "", 0,
+         {{"c", "0x7FFF\r\n0x7FFF\r\n0x7FFF\r\n0x5A82\r\n0xA57E\r\n0x0000\r\n"}}, {},
+         args({"--format=q15", "--hex"}, "8")},
+        {"natural order at 4", {}, "", "", "", 0, {{"c", ONE + ZERO + MINUS_ONE + ZERO}, {"s", ZERO + ONE + ZERO + MINUS_ONE}},
+         {}, args({"--layout=natural"}, "4")},
+        {"natural order at 2", {}, "", "", "", 0, {{"c", ONE + MINUS_ONE}, {"s", ZERO + ZERO}}, {},
+         args({"--layout=natural"}, "2")},
+        {"natural order in Q15, the quarter turn exact", {}, "", "", "", 0,
+         {{"c", " 32767\r\n 23170\r\n     0\r\n-23170\r\n-32768\r\n-23170\r\n     0\r\n 23170\r\n"},
+          {"s", "     0\r\n 23170\r\n 32767\r\n 23170\r\n     0\r\n-23170\r\n-32768\r\n-23170\r\n"}},
+         {}, args({"--layout=natural", "--format=q15"}, "8")},
+        {"natural order as a C array of floats", {}, "", "", "", 0,
+         {{"c", "/* triglist: cosine table in natural order, FFT length 4 */\nstatic const float c[4] = {\n"
+                "    1.00000000e+000f, 0.00000000e+000f, -1.00000000e+000f, 0.00000000e+000f,\n};\n"}},
+         {}, args({"--layout=natural", "--format=float", "--c-array"}, "4")},
+        {"the default layout by name", {}, "", "", "", 0, {{"c", expected_table("cos64.txt")}}, {},
+         args({"--layout=radix-4"}, "64")},
+        {"natural order, strict, at 128", {}, "", "", "", 0, {}, {}, args({"--layout=natural", "--strict"}, "128")},
+        {"natural order at 6", {}, "", "", not_natural(6), 1, {}, {"c", "s"}, args({"--layout=natural"}, "6")},
+        {"natural order at 1", {}, "", "", not_natural(1), 1, {}, {"c", "s"}, args({"--layout=natural"}, "1")},
+        {"natural order at -4", {}, "", "", not_natural(-4), 1, {}, {"c", "s"}, args({"--layout=natural"}, "-4")},
+        {"natural order at 32768", {}, "", "", "Error: the FFT length must be from -32768 to 32767\n", 1, {},
+         {"c", "s"}, args({"--layout=natural"}, "32768")},
+        {"natural order at 32767", {}, "", "", not_natural(32767), 1, {}, {"c", "s"}, args({"--layout=natural"}, "32767")},
+        {"natural order in the dialogue", {}, "6 c s\n", START, not_natural(6), 1, {}, {"c", "s"},
+         {.arguments = {"--layout=natural"}}},
+    };
+    for (Case c : cases) {
+        c.whole_folder = c.status != 0;
+        run_case(c);
+    }
+    const std::vector<std::vector<std::string>> refused = {
+        {"--layout=bit-reversed"}, {"--layout="}, {"--half"}, {"--shift=1"}, {"--asm=dc"},
+        {"--format=q15", "--hex", "--asm=dc"}, {"--align=2"}, {"--c-attribute=x"},
+    };
+    for (const auto& options : refused)
+        run_case({"refused", {}, "", "", USAGE, 2, {}, {"c", "s"}, args(options)});
 }
 
 TEST(Triglist, SurvivesHostileInput)

@@ -6,12 +6,14 @@
 // the program.
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "coef_file.h"
 #include "console.h"
 #include "count.h"
 #include "trig.h"
+#include "natural_tables.h"
 #include "twiddle_tables.h"
 
 // Above this length the dialogue says it thinks hard.
@@ -28,6 +30,20 @@ static void show_banner()
     console_show("configured to generate tables for FFTs as long as %d.\n\n", MAX_FFT_LENGTH);
 }
 
+// --layout=LAYOUT, triglist's own option: radix-4 (the default) or natural.
+static const char* layout_option = nullptr;
+
+// Whether the tables are in natural order, as --layout says (checked before
+// anything is opened).
+static bool natural_layout()
+{
+    if (layout_option == nullptr || std::strcmp(layout_option, "radix-4") == 0)
+        return false;
+    if (std::strcmp(layout_option, "natural") != 0)
+        console_fail_usage();
+    return true;
+}
+
 // Whether the length is a power of four from 64 to MAX_FFT_LENGTH, as the
 // banner advises.
 static bool advised_length(int length)
@@ -38,7 +54,7 @@ static bool advised_length(int length)
     return false;
 }
 
-static int ask_length(const ConsoleInputOptions& input)
+static int ask_length(const ConsoleInputOptions& input, bool natural)
 {
     char prompt[64];
     std::snprintf(prompt, sizeof prompt, "\n Enter the FFT length (max %d): ", MAX_FFT_LENGTH);
@@ -48,10 +64,17 @@ static int ask_length(const ConsoleInputOptions& input)
     // The angle step divides by the length.
     if (length == 0)
         console_fail("Error: the FFT length must not be 0\n");
-    if (input.strict && !advised_length(static_cast<int>(length)))
+    // The natural tables' rule is an error in any case; --strict adds none.
+    if (natural && !natural_length(static_cast<int>(length)))
+        console_fail("Error: the FFT length %lld is not a power of two from 2 to %d\n", length, MAX_FFT_LENGTH);
+    if (!natural && input.strict && !advised_length(static_cast<int>(length)))
         console_fail("Error: the FFT length %lld is not a power of four from 64 to %d\n", length, MAX_FFT_LENGTH);
     return static_cast<int>(length);
 }
+
+static const ConsoleOption OPTIONS[] = {
+    {"layout", true, &layout_option},
+};
 
 static const ConsoleProgram PROGRAM = {
     "usage: triglist [OPTIONS] [LENGTH COSINE SINE]",
@@ -60,9 +83,20 @@ static const ConsoleProgram PROGRAM = {
     "position, in bit-reversed order, three cosines and three sines.  Without\n"
     "arguments it asks for each of these in turn.\n"
     "Options:\n"
-    "  --format=FORMAT  text (the default) or qN, N from 1 to 31: each value as a\n"
-    "                   fixed-point integer of Q N (q15, q23, q31), exactly rounded\n"
-    "  --c-array        each table as a C array to #include, of doubles or integers\n"
+    "  --format=FORMAT  text (the default), qN, N from 1 to 31: each value as a\n"
+    "                   fixed-point integer of Q N (q15, q23, q31), or float: as a\n"
+    "                   32-bit float; exactly rounded\n"
+    "  --hex            with qN: each integer in hex, in its format's word\n"
+    "  --layout=LAYOUT  radix-4 (the default) or natural: line k+1 of each table\n"
+    "                   holds the cosine or sine of 2*pi*k/LENGTH, for LENGTH a\n"
+    "                   power of two from 2 to 16384\n"
+    "  --c-array        each table as a C array to #include\n"
+    "  --c-attribute=TEXT\n"
+    "                   with --c-array: TEXT before each array's declaration\n"
+    "  --asm=dc         each table as dc directives for a DSP's assembler (qN)\n"
+    "  --asm=gas        each table as data for the GNU assembler (ELF)\n"
+    "  --section=NAME   with --asm=gas: the section instead of .rodata\n"
+    "  --align=B        with --asm=gas: align the table to B bytes at least\n"
     "  --check          compare each table's existing file with what would be\n"
     "                   written, instead of writing: status 1 when one differs\n"
     "  --tolerance=T    with --check: each line may differ by T times the largest\n"
@@ -73,8 +107,8 @@ static const ConsoleProgram PROGRAM = {
     "  --version        show the version\n",
     "triglist " COEF_VERSION,
     3,
-    nullptr,
-    0,
+    OPTIONS,
+    sizeof OPTIONS / sizeof OPTIONS[0],
 };
 
 int main(int argc, char** argv)
@@ -82,12 +116,13 @@ int main(int argc, char** argv)
     console_start(argc, argv, PROGRAM);
     const ConsoleOutputOptions options = console_output_options();
     const ConsoleInputOptions input = console_input_options();
+    const bool natural = natural_layout();
     const ConsoleStreams streams = console_kept_streams();
     // atan(1.0)*4.0 with a correctly rounded atan: the double nearest pi.
     double pi = TRIG_PI;
     show_banner();
 
-    int length = ask_length(input);
+    int length = ask_length(input, natural);
 
     // Each table is opened as soon as its name is answered (it exists from
     // here on; both are put in place when the run has succeeded).
@@ -110,12 +145,15 @@ int main(int argc, char** argv)
         console_show("\n\n\t    Thinking hard . . .");
 
     // Each table goes out in runs as it is computed, in any form.
-    std::size_t lines = twiddle_table_lines(length);
-    const std::string cosine_comment = "triglist: cosine table, FFT length " + std::to_string(length);
-    const std::string sine_comment = "triglist: sine table, FFT length " + std::to_string(length);
+    std::size_t lines = natural ? static_cast<std::size_t>(length) : twiddle_table_lines(length);
+    const std::string order = natural ? " in natural order" : "";
+    const std::string cosine_comment = "triglist: cosine table" + order + ", FFT length " + std::to_string(length);
+    const std::string sine_comment = "triglist: sine table" + order + ", FFT length " + std::to_string(length);
     console_begin_table(&cosine_table, cosine_comment.c_str(), lines, options);
     console_begin_table(&sine_table, sine_comment.c_str(), lines, options);
-    switch (write_twiddle_tables(length, pi, &cosine_table.table, &sine_table.table)) {
+    TwiddleTablesResult written = natural ? write_natural_tables(length, &cosine_table.table, &sine_table.table)
+                                          : write_twiddle_tables(length, pi, &cosine_table.table, &sine_table.table);
+    switch (written) {
     case TWIDDLE_TABLES_WRITTEN:
         break;
     case TWIDDLE_TABLES_TRIG_FAILED:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "twiddle_tables.h"
 
+#include "natural_tables.h"
 #include "trig.h"
 
 bool fill_position_table(int nq, std::int16_t positions[])
@@ -85,6 +86,47 @@ TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefTableWriter* cosi
         std::size_t lines = static_cast<std::size_t>(3 * count);
         // The values are cosines and sines, which every form holds: only a
         // halfway value's side can be refused.
+        if (coef_table_add(cosine_table, cosines, lines, 1, &cosine_sides) != COEF_TABLE_WRITTEN ||
+            coef_table_add(sine_table, sines, lines, 1, &sine_sides) != COEF_TABLE_WRITTEN)
+            return TWIDDLE_TABLES_TRIG_FAILED;
+    }
+    return TWIDDLE_TABLES_WRITTEN;
+}
+
+// The natural tables' halfway values: the exact value's side against the
+// double, from the exact values' table.
+struct NaturalRun {
+    int first;  // the k of the run's first line
+    int n;
+    bool sine;
+};
+
+static int natural_side_of(const void* context, std::size_t index, double d)
+{
+    const NaturalRun* run = static_cast<const NaturalRun*>(context);
+    return natural_side(run->first + static_cast<int>(index), run->n, run->sine, d);
+}
+
+TwiddleTablesResult write_natural_tables(int n, CoefTableWriter* cosine_table, CoefTableWriter* sine_table)
+{
+    if (!natural_length(n))
+        return TWIDDLE_TABLES_BAD_LENGTH;
+    constexpr int RUN = 512;
+    double cosines[RUN];
+    double sines[RUN];
+    NaturalRun cosine_run = {0, n, false};
+    NaturalRun sine_run = {0, n, true};
+    const CoefSides cosine_sides = {natural_side_of, &cosine_run};
+    const CoefSides sine_sides = {natural_side_of, &sine_run};
+    for (int first = 0; first < n; first += RUN) {
+        int count = n - first < RUN ? n - first : RUN;
+        for (int j = 0; j < count; ++j) {
+            cosines[j] = natural_value(first + j, n, false);
+            sines[j] = natural_value(first + j, n, true);
+        }
+        cosine_run.first = first;
+        sine_run.first = first;
+        std::size_t lines = static_cast<std::size_t>(count);
         if (coef_table_add(cosine_table, cosines, lines, 1, &cosine_sides) != COEF_TABLE_WRITTEN ||
             coef_table_add(sine_table, sines, lines, 1, &sine_sides) != COEF_TABLE_WRITTEN)
             return TWIDDLE_TABLES_TRIG_FAILED;

@@ -53,3 +53,10 @@ std::size_t twiddle_table_lines(int n);
 // roundings of their rounded doubles (the reasoning stands beside the
 // halfway values' side in twiddle_tables.cpp).
 TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefTableWriter* cosine_table, CoefTableWriter* sine_table);
+
+// Writes the natural-order tables for the FFT length n (natural_length):
+// line k + 1 of the Cosine table holds cos(2*pi*k/n), of the Sine table
+// sin(2*pi*k/n), k from 0 to n - 1, of the exact angle, correctly rounded in
+// the tables' form (natural_tables.h), to the two tables begun for n values
+// each, a run at a time.  The tables are not ended.
+TwiddleTablesResult write_natural_tables(int n, CoefTableWriter* cosine_table, CoefTableWriter* sine_table);
