@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <sstream>
 #include <vector>
@@ -75,11 +76,21 @@ TEST(WriteTwiddleTablesReference, EveryLineIsTheNearestDoublesRendering)
 // them: through the table writer, read back from its lines.
 void q_tables(int n, int q_bits, std::vector<std::int32_t>* cosines, std::vector<std::int32_t>* sines)
 {
-    ScratchDir dir;
+    // One folder for every call, each table a new name in it, removed once
+    // read: a folder made and removed for each of the thousands of calls
+    // costs more than the tables.
+    static ScratchDir dir;
+    static long call = 0;
+    ++call;
+    char names[2][32];
+    std::snprintf(names[0], sizeof names[0], "c%ld", call);
+    std::snprintf(names[1], sizeof names[1], "s%ld", call);
+    const std::string c = dir / names[0];
+    const std::string s = dir / names[1];
     CoefWriter* cosine_table = nullptr;
     CoefWriter* sine_table = nullptr;
-    ASSERT_EQ(coef_create((dir / "c").c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
-    ASSERT_EQ(coef_create((dir / "s").c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
+    ASSERT_EQ(coef_create(c.c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
+    ASSERT_EQ(coef_create(s.c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
     const CoefForm form = {q_bits, 0, false};
     CoefTableWriter cosines_out, sines_out;
     coef_table_begin(&cosines_out, cosine_table, {"", "c", twiddle_table_lines(n)}, form);
@@ -88,11 +99,12 @@ void q_tables(int n, int q_bits, std::vector<std::int32_t>* cosines, std::vector
     ASSERT_TRUE(coef_close_writer(cosine_table));
     ASSERT_TRUE(coef_close_writer(sine_table));
     ASSERT_EQ(coef_commit_outputs(), nullptr);
-    for (auto [name, table] : {std::pair{"c", cosines}, std::pair{"s", sines}}) {
-        std::istringstream lines(file_read(dir / name));
+    for (auto [name, table] : {std::pair{c, cosines}, std::pair{s, sines}}) {
+        std::istringstream lines(file_read(name));
         table->clear();
         for (long long q; lines >> q;)
             table->push_back(static_cast<std::int32_t>(q));
+        std::remove(name.c_str());
     }
 }
 
