@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -154,12 +155,29 @@ struct Child {
     int in;
     int out;
     int err;
+    int report;  // what the child says when it cannot start the program
 };
+
+// The child's descriptor for its report: closed by a successful exec.
+static constexpr int REPORT_FD = 3;
+
+// Ends the child before the program starts, saying why in its report.
+[[noreturn]] static void child_fails(const std::string& why, int status)
+{
+    ssize_t ignored = write(REPORT_FD, why.data(), why.size());
+    (void)ignored;
+    _exit(status);
+}
+
+[[noreturn]] static void child_fails_with_errno(const std::string& what, int status)
+{
+    child_fails(what + ": " + std::strerror(errno), status);
+}
 
 static Child start(const std::string& path, const std::string& dir, const RunConditions& conditions)
 {
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+    int in[2], out[2], err[2], report[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0 || pipe2(report, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     signal(SIGPIPE, SIG_IGN);
     pid_t pid = fork();
@@ -170,14 +188,16 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
+        dup2(report[1], REPORT_FD);
+        fcntl(REPORT_FD, F_SETFD, FD_CLOEXEC);
         // The program starts with descriptors 0 to 2 alone, as from a shell.
-        close_range(3, ~0U, 0);
+        close_range(REPORT_FD + 1, ~0U, 0);
         if (chdir(dir.c_str()) != 0)
-            _exit(126);
+            child_fails_with_errno("cannot enter " + dir, 126);
         auto redirect = [](const std::string& path, int flags, int fd) {
             int opened = open(path.c_str(), flags, 0666);
             if (opened < 0 || dup2(opened, fd) < 0)
-                _exit(126);
+                child_fails_with_errno("cannot open " + path + " as descriptor " + std::to_string(fd), 126);
             close(opened);
         };
         if (!conditions.stdout_path.empty())
@@ -187,9 +207,9 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
         if (!conditions.stdin_path.empty())
             redirect(conditions.stdin_path, conditions.stdin_write_only ? O_WRONLY : O_RDONLY, 0);
         if (conditions.stdin_nonblocking && fcntl(0, F_SETFL, O_NONBLOCK) != 0)
-            _exit(126);
+            child_fails_with_errno("cannot make standard input non-blocking", 126);
         if (conditions.hide_dev_null && !hide_dev_null())
-            _exit(125);
+            child_fails_with_errno("cannot hide /dev/null", 125);
         for (int fd : conditions.closed)
             close(fd);
         for (int signal_number : conditions.ignored)
@@ -198,18 +218,18 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
             const gid_t NOGROUP = 65534;
             const uid_t NOBODY = 65534;
             if (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0)
-                _exit(126);
+                child_fails_with_errno("cannot become nobody", 126);
         }
         if (conditions.memory_limit > 0) {
             rlimit limit = {static_cast<rlim_t>(conditions.memory_limit), static_cast<rlim_t>(conditions.memory_limit)};
             if (setrlimit(RLIMIT_AS, &limit) != 0)
-                _exit(126);
+                child_fails_with_errno("cannot limit the address space", 126);
         }
         if (conditions.file_size_limit > 0) {
             rlimit limit = {static_cast<rlim_t>(conditions.file_size_limit),
                             static_cast<rlim_t>(conditions.file_size_limit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                _exit(126);
+                child_fails_with_errno("cannot limit the file size", 126);
         }
         // The command: the emulator or strace when there is one, the
         // program, its arguments.
@@ -222,7 +242,7 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
             setenv("COEF_FAIL_ALLOC_MAX", sizes.substr(sizes.find('-') + 1).c_str(), 1);
             setenv("COEF_FAIL_ALLOC_SKIP", std::to_string(conditions.failing_after).c_str(), 1);
 #else
-            _exit(125);  // no shim in this build: the row must fail, not pass
+            child_fails("this build has no allocation shim", 125);  // the row must fail, not pass
 #endif
         }
         if (!conditions.inject.empty()) {
@@ -242,16 +262,19 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
             argv.push_back(word.data());
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
-        _exit(127);
+        child_fails_with_errno("cannot run " + command[0], 127);
     }
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    close(report[1]);
     fcntl(in[1], F_SETFL, O_NONBLOCK);
-    return Child{pid, in[1], out[0], err[0]};
+    return Child{pid, in[1], out[0], err[0], report[0]};
 }
 
-static int finish(Child* child, bool timed_out)
+// Waits for the child's end and sets the result's status; a child that
+// could not start the program fails the test with its report.
+static void finish(Child* child, bool timed_out, ProgramResult* result)
 {
     if (child->in >= 0)
         close(child->in);
@@ -261,11 +284,21 @@ static int finish(Child* child, bool timed_out)
     waitpid(child->pid, &status, 0);
     close(child->out);
     close(child->err);
+    // The child has ended: whatever it reported is in the pipe.
+    fcntl(child->report, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(child->report, buffer, sizeof buffer)) > 0)
+        result->harness_error.append(buffer, n);
+    close(child->report);
+    if (!result->harness_error.empty())
+        ADD_FAILURE() << "the program was not started: " << result->harness_error;
     if (timed_out)
-        return -1;
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+        result->status = -1;
+    else if (WIFSIGNALED(status))
+        result->status = 128 + WTERMSIG(status);
+    else
+        result->status = WEXITSTATUS(status);
 }
 
 // Moves data between the pipes until both output pipes are closed, or, when
@@ -370,7 +403,7 @@ ProgramResult program_run(const std::string& path, const std::string& dir, const
     if (!conditions.close_out_at.empty()) {
         // The reader of standard output goes away once it has seen this.
         if (!pump(&child, &result, &pending, false, &conditions.close_out_at)) {
-            result.status = finish(&child, true);
+            finish(&child, true, &result);
             return result;
         }
         close(child.out);
@@ -378,11 +411,11 @@ ProgramResult program_run(const std::string& path, const std::string& dir, const
         pending += conditions.late_input;
     }
     if (conditions.signal != 0 && !signal_when_aside(&child, &result, dir, conditions, &pending)) {
-        result.status = finish(&child, true);
+        finish(&child, true, &result);
         return result;
     }
     bool done = pump(&child, &result, &pending, true, nullptr);
-    result.status = finish(&child, !done);
+    finish(&child, !done, &result);
     return result;
 }
 
@@ -394,7 +427,7 @@ ProgramResult program_run_dialogue(const std::string& path, const std::string& d
     std::string pending;
     for (const DialogueStep& step : steps) {
         if (!pump(&child, &result, &pending, false, &step.prompt)) {
-            result.status = finish(&child, true);
+            finish(&child, true, &result);
             return result;
         }
         if (step.action)
@@ -402,7 +435,7 @@ ProgramResult program_run_dialogue(const std::string& path, const std::string& d
         pending = step.answer;
     }
     bool done = pump(&child, &result, &pending, true, nullptr);
-    result.status = finish(&child, !done);
+    finish(&child, !done, &result);
     return result;
 }
 

@@ -39,6 +39,7 @@ struct ProgramResult {
     std::string out;
     std::string err;
     int status;  // exit status, 128 + signal number when killed, -1 on a time-out
+    std::string harness_error = {};  // why the program was not started (a failure of the test), or empty
 };
 
 // The surroundings of a run.  Paths that are not absolute are in the
@@ -75,6 +76,8 @@ struct RunConditions {
 bool can_hide_dev_null();
 
 // Feeds input and closes standard input, then waits for the program's end.
+// A program that could not be started (its folder, a redirection or the
+// program itself out of reach) fails the test, the reason in harness_error.
 ProgramResult program_run(const std::string& path, const std::string& dir, const std::string& input,
                           const RunConditions& conditions = {});
 
