@@ -99,27 +99,36 @@ std::string test_program(const char* name, const char* built_path)
     return test_platform() == "native" ? built_path : platform_fact(name).at(0);
 }
 
-static int failed_parts()
+// The failed and the skipped parts that the current test has reported.
+static std::pair<int, int> failed_and_skipped_parts()
 {
     const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
-    int failed = 0;
-    for (int i = 0; i < result->total_part_count(); ++i)
-        failed += result->GetTestPartResult(i).failed();
-    return failed;
+    std::pair<int, int> parts = {0, 0};
+    for (int i = 0; i < result->total_part_count(); ++i) {
+        parts.first += result->GetTestPartResult(i).failed();
+        parts.second += result->GetTestPartResult(i).skipped();
+    }
+    return parts;
 }
 
-EndToEndRecord::EndToEndRecord(std::string case_name) : name(std::move(case_name)), failures_before(failed_parts()) {}
+EndToEndRecord::EndToEndRecord(std::string case_name)
+    : name(std::move(case_name)), parts_before(failed_and_skipped_parts())
+{
+}
 
 EndToEndRecord::~EndToEndRecord()
 {
     std::string file = environment("COEF_E2E_RESULTS");
     if (file.empty())
         return;
+    std::pair<int, int> parts = failed_and_skipped_parts();
+    const char* outcome = parts.first != parts_before.first     ? "failed"
+                          : parts.second != parts_before.second ? "skipped"
+                                                                : "passed";
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     if (std::FILE* out = std::fopen(file.c_str(), "a")) {
-        std::fprintf(out, "%s\t%s\t%s.%s/%s\n", test_platform().c_str(),
-                     failed_parts() == failures_before ? "passed" : "failed", test->test_suite_name(), test->name(),
-                     name.c_str());
+        std::fprintf(out, "%s\t%s\t%s.%s/%s\n", test_platform().c_str(), outcome, test->test_suite_name(),
+                     test->name(), name.c_str());
         std::fclose(out);
     }
 }
@@ -564,12 +573,11 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
     if (!runs_on_this_platform(c.runs_on))
         return;
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    if (!c.conditions.small_disk.empty() && !mount_small_disk(dir / c.conditions.small_disk)) {
-        std::printf("left out, no small file system can be mounted here (root can): %s\n", c.name);
-        return;
-    }
     EndToEndRecord record(c.name);
+    ScratchDir dir;
+    if (!c.conditions.small_disk.empty() && !mount_small_disk(dir / c.conditions.small_disk))
+        GTEST_SKIP() << c.name << ": no small file system can be mounted here (root can)";
+    const std::string& program = c.conditions.program.empty() ? path : c.conditions.program;
     std::vector<Drain> drains;
     for (const GivenFile& f : c.given)
         lay_out(dir, f, &drains);
@@ -593,7 +601,6 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
     input = in_windows_dir(input);
     for (std::string& argument : conditions.arguments)
         argument = in_windows_dir(argument);
-    const std::string& program = conditions.program.empty() ? path : conditions.program;
     // A statically linked program ignores a preloaded shim: the row would
     // pass without it, so it may not run.
     if (!conditions.failing_sizes.empty()) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_files.h"
@@ -142,9 +143,11 @@ struct EndToEndCase {
 };
 
 // Runs the program on the case and reports every difference as a test
-// failure; a case for other platforms is left out.  Under Wine, %WINDIR% in
-// the input, the arguments, the standard output and the error stream stands for the case's
-// folder as Windows names it (Z:\...).
+// failure.  A case for other platforms is not run, and not recorded; one
+// whose surroundings cannot be made here (a small disk without root) is
+// skipped with its reason (GTEST_SKIP), and recorded as skipped.  Under
+// Wine, %WINDIR% in the input, the arguments, the standard output and the
+// error stream stands for the case's folder as Windows names it (Z:\...).
 void end_to_end_check(const std::string& path, const EndToEndCase& c);
 
 // A run that fails at some step, as a row of a table that
@@ -176,12 +179,14 @@ void failing_runs_check(const std::string& path, const std::vector<FailingRun>& 
 void expect_native_bytes(const std::string& native_path, const std::string& path, const std::vector<GivenFile>& given,
                          const std::string& input, const std::vector<std::string>& outputs);
 
-// Records one end-to-end case as passed or failed, by the failures that the
-// test reported while it lived, in the file COEF_E2E_RESULTS names (a line
-// "platform<TAB>passed|failed<TAB>name"), for the test command's figures.
+// Records one end-to-end case as passed, failed or skipped, by the failures
+// and skips that the test reported while it lived (a failure outweighs a
+// skip), in the file COEF_E2E_RESULTS names (a line
+// "platform<TAB>passed|failed|skipped<TAB>name"), for the test command's
+// figures.
 struct EndToEndRecord {
     std::string name;
-    int failures_before;
+    std::pair<int, int> parts_before;  // the test's failed and skipped parts when the case began
     explicit EndToEndRecord(std::string case_name);
     ~EndToEndRecord();
 };
