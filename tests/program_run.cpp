@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -159,6 +161,10 @@ bool can_hide_dev_null()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Who a run as another user runs as.
+static constexpr uid_t NOBODY = 65534;
+static constexpr gid_t NOGROUP = 65534;
+
 struct Child {
     pid_t pid;
     int in;
@@ -224,8 +230,6 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
         for (int signal_number : conditions.ignored)
             signal(signal_number, SIG_IGN);
         if (conditions.unprivileged && geteuid() == 0) {
-            const gid_t NOGROUP = 65534;
-            const uid_t NOBODY = 65534;
             if (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0)
                 child_fails_with_errno("cannot become nobody", 126);
         }
@@ -568,6 +572,70 @@ static bool linked_dynamically(const std::string& path)
     return false;
 }
 
+// Where execvp finds a command: its own path when it names a folder, or
+// the first executable file of that name in PATH.
+static std::string in_path(const std::string& command)
+{
+    if (command.find('/') != std::string::npos)
+        return command;
+    std::string folders = environment("PATH");
+    for (size_t at = 0; at <= folders.size();) {
+        size_t end = std::min(folders.find(':', at), folders.size());
+        std::string candidate = folders.substr(at, end - at) + "/" + command;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = end + 1;
+    }
+    return command;
+}
+
+// The first of the paths that nobody is denied, each asked with its mode
+// of access, or empty when nobody may use them all.
+static std::string barred_to_nobody(const std::vector<std::pair<std::string, int>>& paths)
+{
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0)
+            _exit(255);
+        for (size_t i = 0; i < paths.size(); ++i)
+            if (access(paths[i].first.c_str(), paths[i].second) != 0)
+                _exit(static_cast<int>(i) + 1);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return "anything (the tests cannot become nobody)";
+    return WEXITSTATUS(status) == 0 ? "" : paths.at(WEXITSTATUS(status) - 1).first;
+}
+
+// A run as nobody takes a copy of the program in programs, a folder open to
+// all: the build's own may lie in a folder that other users cannot enter.
+// Returns the copy's path, or empty with *why set where nobody still could
+// not run it in the case's folder.
+static std::string copy_for_nobody(const std::string& program, const ScratchDir& programs, const std::string& dir,
+                                   std::string* why)
+{
+    if (runs_on_this_platform(WINDOWS_ONLY)) {
+        *why = "Wine runs programs only for the owner of its prefix, not for nobody";
+        return "";
+    }
+    std::string copy = programs / std::filesystem::path(program).filename().string();
+    std::filesystem::copy_file(program, copy);
+    if (chmod(programs.path.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0)
+        throw std::runtime_error("chmod failed");
+    std::vector<std::pair<std::string, int>> needed = {{dir, W_OK | X_OK}, {copy, R_OK | X_OK}};
+    std::vector<std::string> runner = emulator();
+    if (!runner.empty())
+        needed.push_back({in_path(runner[0]), X_OK});
+    std::string barred = barred_to_nobody(needed);
+    if (!barred.empty())
+        *why = "a run as nobody cannot reach " + barred;
+    return barred.empty() ? copy : "";
+}
+
 void end_to_end_check(const std::string& path, const EndToEndCase& c)
 {
     if (!runs_on_this_platform(c.runs_on))
@@ -577,15 +645,22 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
     ScratchDir dir;
     if (!c.conditions.small_disk.empty() && !mount_small_disk(dir / c.conditions.small_disk))
         GTEST_SKIP() << c.name << ": no small file system can be mounted here (root can)";
-    const std::string& program = c.conditions.program.empty() ? path : c.conditions.program;
+    if (c.conditions.unprivileged && chmod(dir.path.c_str(), 0777) != 0)
+        throw std::runtime_error("chmod failed");
+    std::string program = c.conditions.program.empty() ? path : c.conditions.program;
+    std::optional<ScratchDir> programs;
+    if (c.conditions.unprivileged && geteuid() == 0) {
+        std::string why;
+        program = copy_for_nobody(program, programs.emplace(), dir.path, &why);
+        if (program.empty())
+            GTEST_SKIP() << c.name << ": " << why;
+    }
     std::vector<Drain> drains;
     for (const GivenFile& f : c.given)
         lay_out(dir, f, &drains);
     for (const GivenFile& f : c.given)
         if (f.mode != 0 && chmod((dir / f.name).c_str(), f.mode) != 0)
             throw std::runtime_error("chmod failed");
-    if (c.conditions.unprivileged && chmod(dir.path.c_str(), 0777) != 0)
-        throw std::runtime_error("chmod failed");
     std::map<std::string, std::string> before = folder_contents(dir.path);
     RunConditions conditions = c.conditions;
     std::string input = c.input;

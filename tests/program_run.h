@@ -68,7 +68,8 @@ struct RunConditions {
     long signal_when_aside = 0;      // ...a file it writes aside (.coeftools-*) holds this many bytes
     std::string close_out_at = {};   // when given, standard output's pipe is closed once it ends with this...
     std::string late_input = {};     // ...and then this is sent to standard input
-    bool unprivileged = false;       // runs as nobody (when the tests run as root), the folder open to all
+    bool unprivileged = false;       // runs as nobody (when the tests run as root), the folder open to all,
+                                     // from a copy of the program that nobody can reach (end_to_end_check)
     std::string small_disk = {};     // when given, this folder is a file system of 12 KiB (root only)
 };
 
@@ -144,7 +145,8 @@ struct EndToEndCase {
 
 // Runs the program on the case and reports every difference as a test
 // failure.  A case for other platforms is not run, and not recorded; one
-// whose surroundings cannot be made here (a small disk without root) is
+// whose surroundings cannot be made here (a small disk without root, a run
+// as nobody where nobody cannot reach the case's folder or the program) is
 // skipped with its reason (GTEST_SKIP), and recorded as skipped.  Under
 // Wine, %WINDIR% in the input, the arguments, the standard output and the
 // error stream stands for the case's folder as Windows names it (Z:\...).
