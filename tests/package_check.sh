@@ -21,10 +21,13 @@ done
 # /dev/null over it (find_program searches the system's folders whatever
 # PATH says).  Where no such namespace can be made (a chroot, no root),
 # the configuration must still ask for no shared-library scan, which is
-# what needs the program.
+# what needs the program, and the test, once all the rest has passed, ends
+# as skipped (status 77) with that reason.
 static_programs=$(sed -n 's/^COEF_STATIC_PROGRAMS:BOOL=//p' "$build/CMakeCache.txt")
 file_program=$(command -v file || true)
+masked=""
 if [ "$(id -u)" = 0 ] && [ -n "$file_program" ] && unshare -m true 2>/dev/null; then
+    masked=yes
     (cd "$scratch" && unshare -m sh -c 'mount --bind /dev/null "$1" && shift && exec "$@"' sh "$file_program" \
         cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 else
@@ -66,3 +69,7 @@ example=$scratch/root/usr/share/doc/coeftools/examples/lowpass63.txt
     "$scratch/root/usr/bin/xfercoef" --check "$example" 1024 re.txt im.txt)
 cmp "$scratch/re.txt" "$source/examples/lowpass63_re.txt" || { echo "the example's real parts differ"; exit 1; }
 echo "package $(basename "$deb") installs, and its programs pass the session"
+if [ -z "$masked" ]; then
+    echo "skipped: the package was not built with the program file masked (that needs root and a mount namespace)"
+    exit 77
+fi

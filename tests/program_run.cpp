@@ -16,12 +16,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -98,27 +101,36 @@ std::string test_program(const char* name, const char* built_path)
     return test_platform() == "native" ? built_path : platform_fact(name).at(0);
 }
 
-static int failed_parts()
+// The failed and the skipped parts that the current test has reported.
+static std::pair<int, int> failed_and_skipped_parts()
 {
     const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
-    int failed = 0;
-    for (int i = 0; i < result->total_part_count(); ++i)
-        failed += result->GetTestPartResult(i).failed();
-    return failed;
+    std::pair<int, int> parts = {0, 0};
+    for (int i = 0; i < result->total_part_count(); ++i) {
+        parts.first += result->GetTestPartResult(i).failed();
+        parts.second += result->GetTestPartResult(i).skipped();
+    }
+    return parts;
 }
 
-EndToEndRecord::EndToEndRecord(std::string case_name) : name(std::move(case_name)), failures_before(failed_parts()) {}
+EndToEndRecord::EndToEndRecord(std::string case_name)
+    : name(std::move(case_name)), parts_before(failed_and_skipped_parts())
+{
+}
 
 EndToEndRecord::~EndToEndRecord()
 {
     std::string file = environment("COEF_E2E_RESULTS");
     if (file.empty())
         return;
+    std::pair<int, int> parts = failed_and_skipped_parts();
+    const char* outcome = parts.first != parts_before.first     ? "failed"
+                          : parts.second != parts_before.second ? "skipped"
+                                                                : "passed";
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     if (std::FILE* out = std::fopen(file.c_str(), "a")) {
-        std::fprintf(out, "%s\t%s\t%s.%s/%s\n", test_platform().c_str(),
-                     failed_parts() == failures_before ? "passed" : "failed", test->test_suite_name(), test->name(),
-                     name.c_str());
+        std::fprintf(out, "%s\t%s\t%s.%s/%s\n", test_platform().c_str(), outcome, test->test_suite_name(),
+                     test->name(), name.c_str());
         std::fclose(out);
     }
 }
@@ -149,17 +161,38 @@ bool can_hide_dev_null()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Who a run as another user runs as.
+static constexpr uid_t NOBODY = 65534;
+static constexpr gid_t NOGROUP = 65534;
+
 struct Child {
     pid_t pid;
     int in;
     int out;
     int err;
+    int report;  // what the child says when it cannot start the program
 };
+
+// The child's descriptor for its report: closed by a successful exec.
+static constexpr int REPORT_FD = 3;
+
+// Ends the child before the program starts, saying why in its report.
+[[noreturn]] static void child_fails(const std::string& why, int status)
+{
+    ssize_t ignored = write(REPORT_FD, why.data(), why.size());
+    (void)ignored;
+    _exit(status);
+}
+
+[[noreturn]] static void child_fails_with_errno(const std::string& what, int status)
+{
+    child_fails(what + ": " + std::strerror(errno), status);
+}
 
 static Child start(const std::string& path, const std::string& dir, const RunConditions& conditions)
 {
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+    int in[2], out[2], err[2], report[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0 || pipe2(report, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     signal(SIGPIPE, SIG_IGN);
     pid_t pid = fork();
@@ -170,14 +203,16 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
+        dup2(report[1], REPORT_FD);
+        fcntl(REPORT_FD, F_SETFD, FD_CLOEXEC);
         // The program starts with descriptors 0 to 2 alone, as from a shell.
-        close_range(3, ~0U, 0);
+        close_range(REPORT_FD + 1, ~0U, 0);
         if (chdir(dir.c_str()) != 0)
-            _exit(126);
+            child_fails_with_errno("cannot enter " + dir, 126);
         auto redirect = [](const std::string& path, int flags, int fd) {
             int opened = open(path.c_str(), flags, 0666);
             if (opened < 0 || dup2(opened, fd) < 0)
-                _exit(126);
+                child_fails_with_errno("cannot open " + path + " as descriptor " + std::to_string(fd), 126);
             close(opened);
         };
         if (!conditions.stdout_path.empty())
@@ -187,29 +222,27 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
         if (!conditions.stdin_path.empty())
             redirect(conditions.stdin_path, conditions.stdin_write_only ? O_WRONLY : O_RDONLY, 0);
         if (conditions.stdin_nonblocking && fcntl(0, F_SETFL, O_NONBLOCK) != 0)
-            _exit(126);
+            child_fails_with_errno("cannot make standard input non-blocking", 126);
         if (conditions.hide_dev_null && !hide_dev_null())
-            _exit(125);
+            child_fails_with_errno("cannot hide /dev/null", 125);
         for (int fd : conditions.closed)
             close(fd);
         for (int signal_number : conditions.ignored)
             signal(signal_number, SIG_IGN);
         if (conditions.unprivileged && geteuid() == 0) {
-            const gid_t NOGROUP = 65534;
-            const uid_t NOBODY = 65534;
             if (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0)
-                _exit(126);
+                child_fails_with_errno("cannot become nobody", 126);
         }
         if (conditions.memory_limit > 0) {
             rlimit limit = {static_cast<rlim_t>(conditions.memory_limit), static_cast<rlim_t>(conditions.memory_limit)};
             if (setrlimit(RLIMIT_AS, &limit) != 0)
-                _exit(126);
+                child_fails_with_errno("cannot limit the address space", 126);
         }
         if (conditions.file_size_limit > 0) {
             rlimit limit = {static_cast<rlim_t>(conditions.file_size_limit),
                             static_cast<rlim_t>(conditions.file_size_limit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                _exit(126);
+                child_fails_with_errno("cannot limit the file size", 126);
         }
         // The command: the emulator or strace when there is one, the
         // program, its arguments.
@@ -222,7 +255,7 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
             setenv("COEF_FAIL_ALLOC_MAX", sizes.substr(sizes.find('-') + 1).c_str(), 1);
             setenv("COEF_FAIL_ALLOC_SKIP", std::to_string(conditions.failing_after).c_str(), 1);
 #else
-            _exit(125);  // no shim in this build: the row must fail, not pass
+            child_fails("this build has no allocation shim", 125);  // the row must fail, not pass
 #endif
         }
         if (!conditions.inject.empty()) {
@@ -242,16 +275,19 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
             argv.push_back(word.data());
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
-        _exit(127);
+        child_fails_with_errno("cannot run " + command[0], 127);
     }
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    close(report[1]);
     fcntl(in[1], F_SETFL, O_NONBLOCK);
-    return Child{pid, in[1], out[0], err[0]};
+    return Child{pid, in[1], out[0], err[0], report[0]};
 }
 
-static int finish(Child* child, bool timed_out)
+// Waits for the child's end and sets the result's status; a child that
+// could not start the program fails the test with its report.
+static void finish(Child* child, bool timed_out, ProgramResult* result)
 {
     if (child->in >= 0)
         close(child->in);
@@ -261,11 +297,21 @@ static int finish(Child* child, bool timed_out)
     waitpid(child->pid, &status, 0);
     close(child->out);
     close(child->err);
+    // The child has ended: whatever it reported is in the pipe.
+    fcntl(child->report, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(child->report, buffer, sizeof buffer)) > 0)
+        result->harness_error.append(buffer, n);
+    close(child->report);
+    if (!result->harness_error.empty())
+        ADD_FAILURE() << "the program was not started: " << result->harness_error;
     if (timed_out)
-        return -1;
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+        result->status = -1;
+    else if (WIFSIGNALED(status))
+        result->status = 128 + WTERMSIG(status);
+    else
+        result->status = WEXITSTATUS(status);
 }
 
 // Moves data between the pipes until both output pipes are closed, or, when
@@ -370,7 +416,7 @@ ProgramResult program_run(const std::string& path, const std::string& dir, const
     if (!conditions.close_out_at.empty()) {
         // The reader of standard output goes away once it has seen this.
         if (!pump(&child, &result, &pending, false, &conditions.close_out_at)) {
-            result.status = finish(&child, true);
+            finish(&child, true, &result);
             return result;
         }
         close(child.out);
@@ -378,11 +424,11 @@ ProgramResult program_run(const std::string& path, const std::string& dir, const
         pending += conditions.late_input;
     }
     if (conditions.signal != 0 && !signal_when_aside(&child, &result, dir, conditions, &pending)) {
-        result.status = finish(&child, true);
+        finish(&child, true, &result);
         return result;
     }
     bool done = pump(&child, &result, &pending, true, nullptr);
-    result.status = finish(&child, !done);
+    finish(&child, !done, &result);
     return result;
 }
 
@@ -394,7 +440,7 @@ ProgramResult program_run_dialogue(const std::string& path, const std::string& d
     std::string pending;
     for (const DialogueStep& step : steps) {
         if (!pump(&child, &result, &pending, false, &step.prompt)) {
-            result.status = finish(&child, true);
+            finish(&child, true, &result);
             return result;
         }
         if (step.action)
@@ -402,7 +448,7 @@ ProgramResult program_run_dialogue(const std::string& path, const std::string& d
         pending = step.answer;
     }
     bool done = pump(&child, &result, &pending, true, nullptr);
-    result.status = finish(&child, !done);
+    finish(&child, !done, &result);
     return result;
 }
 
@@ -526,25 +572,95 @@ static bool linked_dynamically(const std::string& path)
     return false;
 }
 
+// Where execvp finds a command: its own path when it names a folder, or
+// the first executable file of that name in PATH.
+static std::string in_path(const std::string& command)
+{
+    if (command.find('/') != std::string::npos)
+        return command;
+    std::string folders = environment("PATH");
+    for (size_t at = 0; at <= folders.size();) {
+        size_t end = std::min(folders.find(':', at), folders.size());
+        std::string candidate = folders.substr(at, end - at) + "/" + command;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = end + 1;
+    }
+    return command;
+}
+
+// The first of the paths that nobody is denied, each asked with its mode
+// of access, or empty when nobody may use them all.
+static std::string barred_to_nobody(const std::vector<std::pair<std::string, int>>& paths)
+{
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0)
+            _exit(255);
+        for (size_t i = 0; i < paths.size(); ++i)
+            if (access(paths[i].first.c_str(), paths[i].second) != 0)
+                _exit(static_cast<int>(i) + 1);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return "anything (the tests cannot become nobody)";
+    return WEXITSTATUS(status) == 0 ? "" : paths.at(WEXITSTATUS(status) - 1).first;
+}
+
+// A run as nobody takes a copy of the program in programs, a folder open to
+// all: the build's own may lie in a folder that other users cannot enter.
+// Returns the copy's path, or empty with *why set where nobody still could
+// not run it in the case's folder.
+static std::string copy_for_nobody(const std::string& program, const ScratchDir& programs, const std::string& dir,
+                                   std::string* why)
+{
+    if (runs_on_this_platform(WINDOWS_ONLY)) {
+        *why = "Wine runs programs only for the owner of its prefix, not for nobody";
+        return "";
+    }
+    std::string copy = programs / std::filesystem::path(program).filename().string();
+    std::filesystem::copy_file(program, copy);
+    if (chmod(programs.path.c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0)
+        throw std::runtime_error("chmod failed");
+    std::vector<std::pair<std::string, int>> needed = {{dir, W_OK | X_OK}, {copy, R_OK | X_OK}};
+    std::vector<std::string> runner = emulator();
+    if (!runner.empty())
+        needed.push_back({in_path(runner[0]), X_OK});
+    std::string barred = barred_to_nobody(needed);
+    if (!barred.empty())
+        *why = "a run as nobody cannot reach " + barred;
+    return barred.empty() ? copy : "";
+}
+
 void end_to_end_check(const std::string& path, const EndToEndCase& c)
 {
     if (!runs_on_this_platform(c.runs_on))
         return;
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    if (!c.conditions.small_disk.empty() && !mount_small_disk(dir / c.conditions.small_disk)) {
-        std::printf("left out, no small file system can be mounted here (root can): %s\n", c.name);
-        return;
-    }
     EndToEndRecord record(c.name);
+    ScratchDir dir;
+    if (!c.conditions.small_disk.empty() && !mount_small_disk(dir / c.conditions.small_disk))
+        GTEST_SKIP() << c.name << ": no small file system can be mounted here (root can)";
+    if (c.conditions.unprivileged && chmod(dir.path.c_str(), 0777) != 0)
+        throw std::runtime_error("chmod failed");
+    std::string program = c.conditions.program.empty() ? path : c.conditions.program;
+    std::optional<ScratchDir> programs;
+    if (c.conditions.unprivileged && geteuid() == 0) {
+        std::string why;
+        program = copy_for_nobody(program, programs.emplace(), dir.path, &why);
+        if (program.empty())
+            GTEST_SKIP() << c.name << ": " << why;
+    }
     std::vector<Drain> drains;
     for (const GivenFile& f : c.given)
         lay_out(dir, f, &drains);
     for (const GivenFile& f : c.given)
         if (f.mode != 0 && chmod((dir / f.name).c_str(), f.mode) != 0)
             throw std::runtime_error("chmod failed");
-    if (c.conditions.unprivileged && chmod(dir.path.c_str(), 0777) != 0)
-        throw std::runtime_error("chmod failed");
     std::map<std::string, std::string> before = folder_contents(dir.path);
     RunConditions conditions = c.conditions;
     std::string input = c.input;
@@ -560,7 +676,6 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
     input = in_windows_dir(input);
     for (std::string& argument : conditions.arguments)
         argument = in_windows_dir(argument);
-    const std::string& program = conditions.program.empty() ? path : conditions.program;
     // A statically linked program ignores a preloaded shim: the row would
     // pass without it, so it may not run.
     if (!conditions.failing_sizes.empty()) {

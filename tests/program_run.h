@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_files.h"
@@ -39,6 +40,7 @@ struct ProgramResult {
     std::string out;
     std::string err;
     int status;  // exit status, 128 + signal number when killed, -1 on a time-out
+    std::string harness_error = {};  // why the program was not started (a failure of the test), or empty
 };
 
 // The surroundings of a run.  Paths that are not absolute are in the
@@ -66,7 +68,8 @@ struct RunConditions {
     long signal_when_aside = 0;      // ...a file it writes aside (.coeftools-*) holds this many bytes
     std::string close_out_at = {};   // when given, standard output's pipe is closed once it ends with this...
     std::string late_input = {};     // ...and then this is sent to standard input
-    bool unprivileged = false;       // runs as nobody (when the tests run as root), the folder open to all
+    bool unprivileged = false;       // runs as nobody (when the tests run as root), the folder open to all,
+                                     // from a copy of the program that nobody can reach (end_to_end_check)
     std::string small_disk = {};     // when given, this folder is a file system of 12 KiB (root only)
 };
 
@@ -75,6 +78,8 @@ struct RunConditions {
 bool can_hide_dev_null();
 
 // Feeds input and closes standard input, then waits for the program's end.
+// A program that could not be started (its folder, a redirection or the
+// program itself out of reach) fails the test, the reason in harness_error.
 ProgramResult program_run(const std::string& path, const std::string& dir, const std::string& input,
                           const RunConditions& conditions = {});
 
@@ -139,9 +144,12 @@ struct EndToEndCase {
 };
 
 // Runs the program on the case and reports every difference as a test
-// failure; a case for other platforms is left out.  Under Wine, %WINDIR% in
-// the input, the arguments, the standard output and the error stream stands for the case's
-// folder as Windows names it (Z:\...).
+// failure.  A case for other platforms is not run, and not recorded; one
+// whose surroundings cannot be made here (a small disk without root, a run
+// as nobody where nobody cannot reach the case's folder or the program) is
+// skipped with its reason (GTEST_SKIP), and recorded as skipped.  Under
+// Wine, %WINDIR% in the input, the arguments, the standard output and the
+// error stream stands for the case's folder as Windows names it (Z:\...).
 void end_to_end_check(const std::string& path, const EndToEndCase& c);
 
 // A run that fails at some step, as a row of a table that
@@ -173,12 +181,14 @@ void failing_runs_check(const std::string& path, const std::vector<FailingRun>& 
 void expect_native_bytes(const std::string& native_path, const std::string& path, const std::vector<GivenFile>& given,
                          const std::string& input, const std::vector<std::string>& outputs);
 
-// Records one end-to-end case as passed or failed, by the failures that the
-// test reported while it lived, in the file COEF_E2E_RESULTS names (a line
-// "platform<TAB>passed|failed<TAB>name"), for the test command's figures.
+// Records one end-to-end case as passed, failed or skipped, by the failures
+// and skips that the test reported while it lived (a failure outweighs a
+// skip), in the file COEF_E2E_RESULTS names (a line
+// "platform<TAB>passed|failed|skipped<TAB>name"), for the test command's
+// figures.
 struct EndToEndRecord {
     std::string name;
-    int failures_before;
+    std::pair<int, int> parts_before;  // the test's failed and skipped parts when the case began
     explicit EndToEndRecord(std::string case_name);
     ~EndToEndRecord();
 };

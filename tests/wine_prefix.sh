@@ -9,14 +9,17 @@
 # leaves one wine server running for the tests, and the helpers that Wine
 # starts with the first program of a server (its desktop, its services),
 # each with its descriptors on /dev/null: one that a test's program started
-# would hold the test's pipes open long after the program ended.  stop: ends
-# the server and its helpers.
+# would hold the test's pipes open long after the program ended.  A server
+# still running for the prefix (a start without its stop: an interrupted
+# run, or ctest --repeat, which repeats the start) is ended first, or the
+# wait would last for ever.  stop: ends the server and its helpers.
 set -euo pipefail
 action=$1
 shift
 environment=("${@:1:$#-1}")
 case "$action" in
 start)
+    "${environment[@]}" wineserver --kill </dev/null >/dev/null 2>&1 || true
     "$@" wineboot --init >/dev/null 2>&1
     "${environment[@]}" wineserver --wait
     "${environment[@]}" wineserver --persistent </dev/null >/dev/null 2>&1
