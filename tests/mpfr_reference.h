@@ -47,3 +47,19 @@ inline long long mpfr_q_nearest(double a, bool sine, int q_bits)
     long long top = 1LL << q_bits;
     return q == top ? top - 1 : q;
 }
+
+// The float nearest the exact cos a (sine false) or sin a, from 300 bits of
+// it (no tie can arise, as above).
+inline float mpfr_float_nearest(double a, bool sine)
+{
+    mpfr_t x, y;
+    mpfr_inits2(300, x, y, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(x, a, MPFR_RNDN);
+    if (sine)
+        mpfr_sin(y, x, MPFR_RNDN);
+    else
+        mpfr_cos(y, x, MPFR_RNDN);
+    float f = mpfr_get_flt(y, MPFR_RNDN);
+    mpfr_clears(x, y, static_cast<mpfr_ptr>(nullptr));
+    return f;
+}

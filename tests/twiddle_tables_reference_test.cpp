@@ -154,6 +154,116 @@ TEST(QTablesReference, EveryIntegerIsTheNearestToTheExactValue)
                    differences);
 }
 
+// The float tables of both layouts' radix-4 kind, as the program writes them
+// (float lines, read back: 15 digits tell a float apart), against MPFR's
+// nearest floats of the exact cosines and sines.
+TEST(FloatTablesReference, EveryFloatIsTheNearestToTheExactValue)
+{
+    std::vector<int> lengths = {100, 1025, 32767};
+    for (int n = 4; n <= 16384; n *= 4)
+        lengths.push_back(n);
+    std::vector<std::int16_t> positions(MAX_POSITION_COUNT);
+    long values = 0;
+    long differences = 0;
+    for (int n : lengths) {
+        SCOPED_TRACE(n);
+        ScratchDir dir;
+        CoefWriter* cosine_table = nullptr;
+        CoefWriter* sine_table = nullptr;
+        ASSERT_EQ(coef_create((dir / "c").c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
+        ASSERT_EQ(coef_create((dir / "s").c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
+        const CoefForm floats = {.floats = true};
+        CoefTableWriter cosines_out, sines_out;
+        coef_table_begin(&cosines_out, cosine_table, {"", "c", twiddle_table_lines(n)}, floats);
+        coef_table_begin(&sines_out, sine_table, {"", "s", twiddle_table_lines(n)}, floats);
+        ASSERT_EQ(write_twiddle_tables(n, TRIG_PI, &cosines_out, &sines_out), TWIDDLE_TABLES_WRITTEN);
+        ASSERT_TRUE(coef_close_writer(cosine_table));
+        ASSERT_TRUE(coef_close_writer(sine_table));
+        ASSERT_EQ(coef_commit_outputs(), nullptr);
+        std::istringstream cosines(file_read(dir / "c"));
+        std::istringstream sines(file_read(dir / "s"));
+        int nq = n / 4;
+        fill_position_table(nq, positions.data());
+        double theta = (TRIG_PI * 2.0) / n;
+        const double steps[3] = {theta, theta * 3.0, theta * 2.0};
+        for (int j = 0; j < nq; ++j) {
+            for (int k = 0; k < 3; ++k) {
+                double a = positions[j] * steps[k];
+                double c = 0.0, s = 0.0;
+                ASSERT_TRUE(cosines >> c);
+                ASSERT_TRUE(sines >> s);
+                bool same = static_cast<float>(c) == mpfr_float_nearest(a, false) &&
+                            static_cast<float>(s) == mpfr_float_nearest(a, true);
+                if (!same && ++differences <= 5)
+                    ADD_FAILURE() << "line " << 3 * j + k + 1;
+                values += 2;
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    figures_record("float tables, N = 4 to 32767: %ld values, %ld differ from MPFR's nearest floats", values,
+                   differences);
+}
+
+// The side of the exact value for the float test below: the angle and
+// which function.
+struct FloatAngle {
+    double angle;
+    bool sine;
+};
+
+int float_angle_side(const void* context, std::size_t, double d)
+{
+    const FloatAngle* a = static_cast<const FloatAngle*>(context);
+    return trig_side_of(a->angle, a->sine, d);
+}
+
+TEST(FloatTablesReference, DecidesTheHalfwayCasesByTheExactValue)
+{
+    // Angles whose cosine or sine rounds to a double that lies exactly
+    // halfway between two floats, found near the inverse of each midpoint,
+    // as the Q cases below are; the table writer, given the side that
+    // TRIGLIST gives it, must round them to MPFR's nearest float.
+    long cases = 0;
+    long naive_wrong = 0;
+    ScratchDir dir;
+    for (int e = 1; e <= 20; ++e) {
+        for (long i = 1; i < 40; ++i) {
+            float f = std::ldexp(1.0f, -e) * (1.0f + static_cast<float>(i) * 0x1p-12f);
+            double midpoint = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 2.0f))) / 2;
+            for (bool sine : {false, true}) {
+                double a = sine ? std::asin(midpoint) : std::acos(midpoint);
+                for (int step = -300; step <= 300; ++step) {
+                    double b = a + step * std::ldexp(1.0, std::ilogb(a) - 52);
+                    double d = sine ? trig_sin(b) : trig_cos(b);
+                    if (d != midpoint)
+                        continue;
+                    const FloatAngle angle = {b, sine};
+                    const CoefSides sides = {float_angle_side, &angle};
+                    CoefWriter* writer = nullptr;
+                    ASSERT_EQ(coef_create((dir / "f").c_str(), nullptr, 0, &writer, nullptr), COEF_OPENED);
+                    CoefTableWriter out;
+                    coef_table_begin(&out, writer, {"", "f", 1}, CoefForm{.floats = true});
+                    ASSERT_EQ(coef_table_add(&out, &d, 1, 1, &sides), COEF_TABLE_WRITTEN);
+                    coef_table_end(&out);
+                    ASSERT_TRUE(coef_close_writer(writer));
+                    ASSERT_EQ(coef_commit_outputs(), nullptr);
+                    double written = std::stod(file_read(dir / "f"));
+                    float want = mpfr_float_nearest(b, sine);
+                    EXPECT_EQ(static_cast<float>(written), want) << std::hexfloat << b << (sine ? " sin" : " cos");
+                    naive_wrong += static_cast<float>(d) != want;
+                    ++cases;
+                }
+            }
+        }
+    }
+    EXPECT_GT(cases, 50);
+    EXPECT_GT(naive_wrong, 5);
+    figures_record("float halfway cases: %ld angles whose double is a float midpoint, all decided by the exact "
+                   "value (rounding the double gets %ld wrong)",
+                   cases, naive_wrong);
+}
+
 TEST(QTablesReference, DecidesTheHalfwayCasesByTheExactValue)
 {
     // Angles whose cosine or sine rounds to a double that lies exactly
