@@ -625,6 +625,93 @@ static AsideResult take_over_file(CoefOutput* output, int temporary_fd, const st
     return fchmod(temporary_fd, file.st_mode & 07777) == 0 ? ASIDE_MADE : ASIDE_FAILED;
 }
 
+// The mount ID of an open descriptor from the mnt_id line of its
+// /proc/self/fdinfo file, or 0 where it cannot be read.
+static std::uint64_t fdinfo_mount_id(int fd)
+{
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
+    int info = open_retrying(path, O_RDONLY, 0);
+    if (info < 0)
+        return 0;
+    char text[1024];
+    size_t length = 0;
+    for (;;) {
+        ssize_t n = read(info, text + length, sizeof text - 1 - length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        length += static_cast<size_t>(n);
+    }
+    close(info);
+    text[length] = '\0';
+    static const char KEY[] = "\nmnt_id:";
+    const char* line = std::strstr(text, KEY);
+    if (line == nullptr)
+        return 0;
+    const char* digit = line + sizeof KEY - 1;
+    while (*digit == ' ' || *digit == '\t')
+        ++digit;
+    std::uint64_t id = 0;
+    for (; *digit >= '0' && *digit <= '9'; ++digit)
+        id = id * 10 + static_cast<std::uint64_t>(*digit - '0');
+    return id;
+}
+
+// The mount ID of an open descriptor: statx's, else its fdinfo's; 0 where
+// neither can be read.  statx's 0 is taken as none (qemu-user gives the
+// mask but not the number).  *mount_root tells whether statx says that the
+// file is the root of its mount.
+static std::uint64_t mount_id(int fd, bool* mount_root)
+{
+    struct statx info;
+    int result;
+    do
+        result = statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &info);
+    while (result != 0 && errno == EINTR);
+    std::uint64_t id = 0;
+    if (result == 0) {
+        *mount_root = (info.stx_attributes_mask & info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+        if ((info.stx_mask & STATX_MNT_ID) != 0)
+            id = info.stx_mnt_id;
+    }
+    return id != 0 ? id : fdinfo_mount_id(fd);
+}
+
+// Whether the open file is a mount point (a file bound onto its name, a
+// file system mounted there), over which no file can be renamed: the root
+// of its mount, or on another mount than its real path's folder (path[0 ..
+// folder), the current folder when empty).  The device number cannot tell:
+// a file bound in from the same file system has its folder's.  False where
+// neither can be read.
+static bool is_mount_point(int fd, const char* path, size_t folder)
+{
+    bool mount_root = false;
+    std::uint64_t file_mount = mount_id(fd, &mount_root);
+    if (mount_root)
+        return true;
+    if (file_mount == 0)
+        return false;
+    char* folder_path = static_cast<char*>(std::malloc(folder + 2));
+    if (folder_path == nullptr)
+        return false;
+    if (folder == 0)
+        std::memcpy(folder_path, ".", 2);
+    else {
+        std::memcpy(folder_path, path, folder);
+        folder_path[folder] = '\0';
+    }
+    int folder_fd = open_retrying(folder_path, O_PATH | O_DIRECTORY, 0);
+    std::free(folder_path);
+    if (folder_fd < 0)
+        return false;
+    bool folder_root = false;
+    std::uint64_t folder_mount = mount_id(folder_fd, &folder_root);
+    close(folder_fd);
+    return folder_mount != 0 && folder_mount != file_mount;
+}
+
 static AsideResult make_aside(CoefOutput* output, int fd, int* temporary_fd)
 {
     struct stat file;
@@ -637,6 +724,10 @@ static AsideResult make_aside(CoefOutput* output, int fd, int* temporary_fd)
         return ASIDE_IN_PLACE;
     const char* slash = std::strrchr(final_path, '/');
     size_t folder = slash == nullptr ? 0 : static_cast<size_t>(slash - final_path) + 1;
+    if (is_mount_point(fd, final_path, folder)) {
+        std::free(final_path);
+        return ASIDE_IN_PLACE;
+    }
     size_t length = folder + sizeof TEMPORARY_PREFIX - 1 + TEMPORARY_RANDOM;
     char* path = static_cast<char*>(std::malloc(length + 1));
     if (path == nullptr) {
