@@ -112,8 +112,25 @@ static void remove_path(const wchar_t* path)
 
 #else
 
-static const int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-static sigset_t handled_signals;
+// The signals that a program may catch and whose default action ends it:
+// each one removes what is not in place and then ends the program as it
+// would have.  These are held back while the list changes and while the
+// outputs are put in place; so are the real-time signals that the C
+// library leaves to programs (SIGRTMIN to SIGRTMAX), which end it too.
+static const int ENDING_SIGNALS[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// The signals of a fault, handled the same way but never held back: a
+// fault while its signal is blocked ends the program at once, and one
+// that cannot wait must not be made to.
+static const int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+static sigset_t handled_signals;  // the ones held back
 
 struct Held {
     sigset_t previous;
@@ -437,9 +454,14 @@ static bool os_empty(int fd)
 // write's failure, not the end of the program.
 static volatile std::sig_atomic_t writing_to_output = 0;
 
-static void end_by_signal(int signal_number)
+// Runs on a stack of its own (sigaltstack), so that a fault of a stack
+// that has overflowed still removes what is not in place.  A SIGPIPE that
+// a write to an output raised itself (sent by this process, or without
+// word of its sender) is that write's failure; one sent from outside
+// ends the run as any other.
+static void end_by_signal(int signal_number, siginfo_t* info, void*)
 {
-    if (signal_number == SIGPIPE && writing_to_output)
+    if (signal_number == SIGPIPE && writing_to_output && (info->si_pid == 0 || info->si_pid == getpid()))
         return;
     remove_unfinished();
     struct sigaction default_action = {};
@@ -462,25 +484,51 @@ static void seed_random()
                    (static_cast<std::uint64_t>(getpid()) << 32);
 }
 
-// A signal that was ignored when the program started stays ignored
-// (nohup, a background job's SIGINT).
+// The handler's own stack: enough for end_by_signal and the system calls
+// it makes, with the processor's whole register state saved on it (a few
+// KiB with AVX-512 or SVE).
+static constexpr std::size_t SIGNAL_STACK_SIZE = 1 << 16;
+alignas(16) static char signal_stack[SIGNAL_STACK_SIZE];
+
+// Handles one signal, unless it was ignored when the program started
+// (nohup, a background job's SIGINT) or already has a handler (a
+// sanitizer's, a profiler's): those are left as they are, and so is one
+// whose handler cannot be set, and the run goes on without it.
+static void handle_signal(int signal_number, const struct sigaction& action)
+{
+    struct sigaction previous;
+    if (sigaction(signal_number, nullptr, &previous) != 0 || (previous.sa_flags & SA_SIGINFO) != 0 ||
+        previous.sa_handler != SIG_DFL)
+        return;
+    sigaction(signal_number, &action, nullptr);
+}
+
 static bool install_ends()
 {
     seed_random();
     sigemptyset(&handled_signals);
-    for (int signal_number : HANDLED_SIGNALS)
+    for (int signal_number : ENDING_SIGNALS)
         sigaddset(&handled_signals, signal_number);
-    struct sigaction action = {};
-    action.sa_handler = end_by_signal;
-    action.sa_mask = handled_signals;
-    action.sa_flags = SA_RESTART;
-    for (int signal_number : HANDLED_SIGNALS) {
-        struct sigaction previous;
-        if (sigaction(signal_number, &action, &previous) != 0)
-            return false;
-        if (previous.sa_handler == SIG_IGN && sigaction(signal_number, &previous, nullptr) != 0)
-            return false;
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        sigaddset(&handled_signals, signal_number);
+    // An alternate stack set up before (a sanitizer's) is kept.
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+        stack_t own = {};
+        own.ss_sp = signal_stack;
+        own.ss_size = sizeof signal_stack;
+        sigaltstack(&own, nullptr);
     }
+    struct sigaction action = {};
+    action.sa_sigaction = end_by_signal;
+    action.sa_mask = handled_signals;
+    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+    for (int signal_number : ENDING_SIGNALS)
+        handle_signal(signal_number, action);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        handle_signal(signal_number, action);
+    for (int signal_number : FAULT_SIGNALS)
+        handle_signal(signal_number, action);
     return true;
 }
 
