@@ -855,6 +855,22 @@ static bool os_empty(int fd)
 // ---------------------------------------------------------------------------
 // Opening an output
 
+// A commit that failed keeps the signals held back until the caller has
+// told which output failed, or until the next call that opens, puts in
+// place or removes outputs: then a signal that arrived meanwhile takes
+// effect.
+static Held failure_held;
+static bool failure_holding = false;
+
+static void release_after_failure()
+{
+    if (failure_holding) {
+        failure_holding = false;
+        release(&failure_held);
+    }
+}
+
+
 static bool ends_installed = false;
 
 static void discard_at_exit()
@@ -865,6 +881,7 @@ static void discard_at_exit()
 CoefOpenResult coef_open_output(const char* name, const CoefKeptFile* keep, int keep_count, const CoefKeptFile** kept,
                                 CoefOutput** opened, int* write_fd, bool* in_place, CoefFileId* identity)
 {
+    release_after_failure();
     if (!ends_installed) {
         if (std::atexit(discard_at_exit) != 0 || !install_ends())
             return COEF_OPEN_OUT_OF_MEMORY;
@@ -936,6 +953,7 @@ bool coef_empty_descriptor(int fd)
 
 const char* coef_commit_outputs()
 {
+    release_after_failure();
     // The name of the output that failed, kept for the caller's message.
     static char* failed_name = nullptr;
     std::free(failed_name);
@@ -958,7 +976,12 @@ const char* coef_commit_outputs()
     if (failed != nullptr)
         remove_unfinished();
     CoefOutput* list = detach_outputs();
-    release(&held);
+    if (failed != nullptr) {
+        failure_held = held;
+        failure_holding = true;
+    } else {
+        release(&held);
+    }
     if (failed != nullptr) {
         failed_name = failed->name;
         failed->name = nullptr;
@@ -969,6 +992,7 @@ const char* coef_commit_outputs()
 
 void coef_discard_outputs()
 {
+    release_after_failure();
     coef_close_writers_unwritten();
     if (outputs == nullptr)
         return;
