@@ -324,36 +324,59 @@ static bool install_ends()
     return SetConsoleCtrlHandler(end_by_console_event, TRUE) != 0;
 }
 
+static HANDLE open_handle(const wchar_t* name, DWORD disposition)
+{
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    return CreateFileW(name, GENERIC_WRITE, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 // Opens the name for writing without emptying it, creating the file when
-// it does not exist; a file created is recorded in output->created before
-// anything could end the program.  Every handle on an output shares
+// it does not exist; a file created is recorded in output->created, by its
+// final path (through a link, the file the link leads to), before anything
+// could end the program.  As on Linux, an existing file is opened first and
+// a file is created only when none was found: what ERROR_ALREADY_EXISTS
+// says after an open that may create is not asked (it tells of a link,
+// not of the file it leads to).  Every handle on an output shares
 // deletion, so that it can be replaced and removed while open.
 static int open_output(CoefOutput* output)
 {
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     wchar_t* name = widened(output->name);
     if (name == nullptr)
         return -1;  // errno: EINVAL for a name that is not valid UTF-8, ENOMEM
     Held held;
     hold(&held);
-    HANDLE handle = CreateFileW(name, GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    append_output(output);
+    HANDLE handle = open_handle(name, OPEN_EXISTING);
     DWORD error = GetLastError();
+    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE && error == ERROR_FILE_NOT_FOUND;
+         ++attempt) {
+        handle = open_handle(name, CREATE_NEW);
+        error = GetLastError();
+        bool created = handle != INVALID_HANDLE_VALUE;
+        if (!created && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)) {
+            handle = open_handle(name, OPEN_EXISTING);
+            error = GetLastError();
+            if (handle != INVALID_HANDLE_VALUE || error != ERROR_FILE_NOT_FOUND)
+                break;
+            // A link to nothing: the file is created where it leads.
+            handle = open_handle(name, OPEN_ALWAYS);
+            error = GetLastError();
+            created = handle != INVALID_HANDLE_VALUE;
+        }
+        if (created && GetFileType(handle) == FILE_TYPE_DISK) {
+            output->created = real_path(handle);
+            if (output->created == nullptr) {
+                output->created = name;
+                name = nullptr;
+            }
+        }
+    }
+    release(&held);
+    std::free(name);
     if (handle == INVALID_HANDLE_VALUE) {
-        release(&held);
-        std::free(name);
         errno = error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ? ENOMEM : EACCES;
         return -1;
     }
-    if (error != ERROR_ALREADY_EXISTS && GetFileType(handle) == FILE_TYPE_DISK) {
-        output->created = real_path(handle);
-        if (output->created == nullptr) {
-            output->created = name;
-            name = nullptr;
-        }
-    }
-    append_output(output);
-    release(&held);
-    std::free(name);
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
         CloseHandle(handle);
