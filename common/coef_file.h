@@ -328,6 +328,9 @@ enum CoefWithinOutcome {
     COEF_WITHIN_OUT_OF_RANGE,   // line `line` (text) holds a number beyond the range of doubles
     COEF_WITHIN_LINE_COUNT,     // file_lines lines against computed_lines
     COEF_WITHIN_BEYOND,         // line `line`, the worst, differs by difference, more than allowed
+    COEF_WITHIN_DIFFERS,        // a file that is not a regular file holds more than the computed
+                                // lines: `line` is its first beyond the tolerance, else the one
+                                // after the computed lines
 };
 
 struct CoefWithin {
