@@ -13,6 +13,8 @@ struct CoefCheckState {
     int fd;                    // the stored file, compared byte for byte; -1 within a tolerance
     CoefReader* reader;        // within a tolerance: the stored file's lines; else null
     int ahead;                 // the byte that the opening read, not compared yet, or -1
+    bool bounded;              // not a regular file: read no further than the table and a byte
+    bool beyond_table;         // ...and that byte was there
     bool differs;              // a byte differs, or one side ended first
     bool read_failed;
     long long line;            // the computed line of the first difference
@@ -119,9 +121,10 @@ static CoefOpenResult open_check(const char* name, bool within, const CoefKeptFi
         std::free(check);
         return COEF_OPEN_OUT_OF_MEMORY;
     }
-    *check = CoefCheckState{coef_open_for_reading(name), nullptr, -1, false, false, 0, 0, 0, false, nullptr, 0, 0,
-                            false};
+    *check = CoefCheckState{coef_open_for_reading(name), nullptr, -1, false, false, false, false, 0, 0, 0, false,
+                            nullptr, 0, 0, false};
     CoefFileId identity = check->fd >= 0 ? coef_descriptor_file(check->fd) : CoefFileId{};
+    check->bounded = identity.kind != COEF_FILE_REGULAR;
     CoefOpenResult result =
         check->fd < 0 ? COEF_OPEN_FAILED : coef_keep_apart(identity, keep, keep_count, kept);
     // A directory opens on some systems but cannot be read: the first read
@@ -174,22 +177,29 @@ CoefCheck coef_close_check(CoefWriter* writer)
     coef_check_block(writer);
     CoefCheckState* check = writer->check;
     // The rest of the file, for its line count: a byte more than the
-    // computed table is a difference at the line after its last.
+    // computed table is a difference at the line after its last.  A file
+    // that is not a regular file (a device, a pipe) may never end: there
+    // that one byte is read, and no more.
     unsigned char bytes[4096];
     std::size_t got;
-    while ((got = read_stored(check, bytes, sizeof bytes)) > 0) {
+    while (!check->beyond_table && (got = read_stored(check, bytes, check->bounded ? 1 : sizeof bytes)) > 0) {
         if (!check->differs) {
             check->differs = true;
             check->line = check->computed_lines + 1;
         }
         count_file_lines(check, bytes, got);
+        check->beyond_table = check->bounded;
     }
     CoefCheck result = {COEF_CHECK_SAME, 0, 0, 0};
     result.computed_lines = check->computed_lines;
     result.file_lines = check->file_lines + (check->file_open_line ? 1 : 0);
     if (check->read_failed)
         result.outcome = COEF_CHECK_READ_ERROR;
-    else if (check->differs && result.file_lines != result.computed_lines)
+    else if (check->beyond_table) {
+        // Its line count is not known: its first difference is.
+        result.outcome = COEF_CHECK_DIFFERS;
+        result.line = check->line;
+    } else if (check->differs && result.file_lines != result.computed_lines)
         result.outcome = COEF_CHECK_LINE_COUNT;
     else if (check->differs) {
         result.outcome = COEF_CHECK_DIFFERS;
@@ -211,11 +221,26 @@ CoefWithin coef_close_within(CoefWriter* writer, double tolerance)
         result.outcome = COEF_WITHIN_OUT_OF_MEMORY;
         return result;
     }
+    for (std::size_t i = 0; i < count; ++i) {
+        double magnitude = values[i] < 0.0 ? -values[i] : values[i];
+        if (magnitude > result.largest)
+            result.largest = magnitude;
+    }
     double worst = -1.0;
     long long worst_line = 0;
+    long long first_beyond = 0;
     std::size_t length = 0;
     CoefReadResult read;
+    // A file that is not a regular file (a device, a pipe) may never end:
+    // there the computed table's lines are read, and one byte more tells
+    // whether it holds more.
+    bool bounded = check->bounded;
+    bool beyond_table = false;
     while ((read = coef_read_line(check->reader, result.text, &length)) == COEF_READ_LINE) {
+        if (bounded && result.file_lines == result.computed_lines) {
+            beyond_table = true;
+            break;
+        }
         ++result.file_lines;
         double value = 0.0;
         CoefParseResult parsed = coef_parse_line(result.text, length, &value);
@@ -234,17 +259,19 @@ CoefWithin coef_close_within(CoefWriter* writer, double tolerance)
                 worst = difference == difference ? difference : __builtin_inf();
                 worst_line = result.file_lines;
             }
+            if (first_beyond == 0 && !(difference <= tolerance * result.largest))
+                first_beyond = result.file_lines;
         }
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        double magnitude = values[i] < 0.0 ? -values[i] : values[i];
-        if (magnitude > result.largest)
-            result.largest = magnitude;
     }
     free_check(writer);
     if (read == COEF_READ_ERROR)
         result.outcome = COEF_WITHIN_READ_ERROR;
-    else if (result.file_lines != result.computed_lines)
+    else if (beyond_table) {
+        // Its line count is not known: its first line beyond the tolerance
+        // is, or the line after the table.
+        result.outcome = COEF_WITHIN_DIFFERS;
+        result.line = first_beyond != 0 ? first_beyond : result.computed_lines + 1;
+    } else if (result.file_lines != result.computed_lines)
         result.outcome = COEF_WITHIN_LINE_COUNT;
     else if (count > 0 && worst > tolerance * result.largest) {
         result.outcome = COEF_WITHIN_BEYOND;

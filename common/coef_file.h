@@ -22,25 +22,41 @@
 // replaces, on Windows with the folder's defaults, as any new file there);
 // coef_commit_outputs renames each over its name, in the order they were
 // created.  Until then every output is byte for byte what it was.  Every
-// other end of the program (std::exit through any fatal message, and the
-// signals SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE, or Ctrl-C, Ctrl-Break
-// and closing the console on Windows) removes the files written aside and
-// the names that the run created, and nothing is written out; a signal then
-// ends the program as it would have (one ignored at the start stays
-// ignored).  The first coef_create installs what does this.
+// other end of the program removes the files written aside and the names
+// that the run created, and nothing is written out: std::exit through any
+// fatal message, and on Linux every signal that a program may catch and
+// whose default action ends it (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE,
+// SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,
+// SIGSTKFLT, SIGRTMIN to SIGRTMAX, and the signals of a fault: SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS), on Windows Ctrl-C,
+// Ctrl-Break and closing the console.  A signal then ends the program as
+// it would have, with its core where it dumps one.  A signal that is
+// ignored at the start, or that has a handler then (a sanitizer's, a
+// profiler's), is left as it is, and so is one whose handler cannot be
+// set; SIGXFSZ stays ignored.  The handler runs on an alternate stack.
+// The signals of a fault are never held back; the others are held back
+// while the outputs are put in place, and take effect once they are.  The
+// first coef_create installs what does this.  Only what ends the program
+// from outside without a word leaves a file written aside, or an output
+// that did not exist as an empty file: SIGKILL (on Windows an end from
+// outside such as taskkill /f, or a crash), a crash of the system, a loss
+// of power.
 //
 // Written in place, as a plain file: what is not a regular file (a
 // terminal, /dev/null, NUL, a FIFO, a device), and a regular file that
 // could not be replaced without changing what it is: one with more than one
-// hard link, one whose owner or group the run cannot give to a new file,
-// one in a folder where no file can be created, one whose real path cannot
-// be found.  A regular file written in place is emptied only when its
-// writer first writes out (or closes), so that a caller that checks every
-// name before it writes empties nothing before every check has passed.
-// Such a file, alone, can be left partly written by a run that fails.  A
-// symbolic link stays a link: the file it leads to is replaced.  After
-// SIGKILL a file written aside may remain, and an output that did not exist
-// may remain as an empty file.
+// hard link, a mount point (on Linux, one that statx calls the root of its
+// mount, or whose mount ID, from statx or else /proc/self/fdinfo, is not
+// its folder's; where neither can be read it is written aside), one whose
+// owner or group the run cannot give to a new file, one in a folder where
+// no file can be created, one whose real path cannot be found.  A regular
+// file written in place is emptied only when its writer first writes out
+// (or closes), so that a caller that checks every name before it writes
+// empties nothing before every check has passed.  Such a file, alone, can
+// be left partly written by a run that fails, and holds the new table
+// after a run that fails only once everything is written (standard
+// output).  A symbolic link stays a link: the file it leads to is
+// replaced, and when the run made that file, it is the one removed.
 #pragma once
 
 #include <cstddef>
@@ -343,7 +359,12 @@ std::string coef_printable_base_name(const char* file_name);
 // Checks (coef_check.cpp): a stored file against what would be written.
 
 // A checking writer: instead of writing, it compares what a writer would
-// write with the named file, opened for reading only, byte for byte.  It
+// write with the named file, opened for reading only, byte for byte.  A
+// file that is not a regular file (a device, a pipe) may never end: it is
+// read as far as the computed bytes and one byte more, and a file that
+// holds that byte differs (COEF_CHECK_DIFFERS, at its first differing
+// line, or the one after the computed lines).  A regular file is read to
+// its end.  It
 // takes every write call of a writer; nothing is created, emptied or
 // written.  The kept files are refused as coef_create refuses them
 // (COEF_OPEN_PROTECTED, *kept); COEF_OPEN_FAILED when the file cannot be
@@ -371,7 +392,9 @@ CoefCheck coef_close_check(CoefWriter* writer);
 // A checking writer for a check within a tolerance (the default lines
 // only): the file is opened as coef_open_check opens it, and read through
 // the reader; the values written to it (coef_write_value, coef_write_values)
-// are kept, and nothing else is compared.
+// are kept, and nothing else is compared.  A file that is not a regular
+// file is read as far as the computed lines and the start of one more
+// (COEF_WITHIN_DIFFERS).
 CoefOpenResult coef_open_check_within(const char* name, const CoefKeptFile* keep, int keep_count,
                                       CoefWriter** writer, const CoefKeptFile** kept);
 
@@ -387,6 +410,9 @@ enum CoefWithinOutcome {
     COEF_WITHIN_OUT_OF_RANGE,   // line `line` (text) holds a number beyond the range of doubles
     COEF_WITHIN_LINE_COUNT,     // file_lines lines against computed_lines
     COEF_WITHIN_BEYOND,         // line `line`, the worst, differs by difference, more than allowed
+    COEF_WITHIN_DIFFERS,        // a file that is not a regular file holds more than the computed
+                                // lines: `line` is its first beyond the tolerance, else the one
+                                // after the computed lines
 };
 
 struct CoefWithin {
@@ -414,7 +440,12 @@ bool coef_close_writer(CoefWriter* writer);
 // renaming to the last.  Returns null when all are in place; otherwise the
 // name (as given to coef_create) of the first that is not (a renaming
 // failed, or its writer was not closed), with the outputs before it in
-// place and it and those after it as they were.
+// place and it and those after it as they were.  A renaming fails
+// unforeseen only: what could not be renamed over was written in place.
+// After a failure the signals stay held back until the next call of this
+// module's outputs (coef_create, coef_commit_outputs, coef_discard_outputs,
+// which the program's end calls), so that the caller's message is written
+// before a signal that arrived meanwhile takes effect.
 const char* coef_commit_outputs();
 
 // Removes every output created since the last commit that is not in place:

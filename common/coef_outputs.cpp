@@ -112,8 +112,25 @@ static void remove_path(const wchar_t* path)
 
 #else
 
-static const int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-static sigset_t handled_signals;
+// The signals that a program may catch and whose default action ends it:
+// each one removes what is not in place and then ends the program as it
+// would have.  These are held back while the list changes and while the
+// outputs are put in place; so are the real-time signals that the C
+// library leaves to programs (SIGRTMIN to SIGRTMAX), which end it too.
+static const int ENDING_SIGNALS[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// The signals of a fault, handled the same way but never held back: a
+// fault while its signal is blocked ends the program at once, and one
+// that cannot wait must not be made to.
+static const int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+static sigset_t handled_signals;  // the ones held back
 
 struct Held {
     sigset_t previous;
@@ -307,36 +324,59 @@ static bool install_ends()
     return SetConsoleCtrlHandler(end_by_console_event, TRUE) != 0;
 }
 
+static HANDLE open_handle(const wchar_t* name, DWORD disposition)
+{
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    return CreateFileW(name, GENERIC_WRITE, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 // Opens the name for writing without emptying it, creating the file when
-// it does not exist; a file created is recorded in output->created before
-// anything could end the program.  Every handle on an output shares
+// it does not exist; a file created is recorded in output->created, by its
+// final path (through a link, the file the link leads to), before anything
+// could end the program.  As on Linux, an existing file is opened first and
+// a file is created only when none was found: what ERROR_ALREADY_EXISTS
+// says after an open that may create is not asked (it tells of a link,
+// not of the file it leads to).  Every handle on an output shares
 // deletion, so that it can be replaced and removed while open.
 static int open_output(CoefOutput* output)
 {
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     wchar_t* name = widened(output->name);
     if (name == nullptr)
         return -1;  // errno: EINVAL for a name that is not valid UTF-8, ENOMEM
     Held held;
     hold(&held);
-    HANDLE handle = CreateFileW(name, GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    append_output(output);
+    HANDLE handle = open_handle(name, OPEN_EXISTING);
     DWORD error = GetLastError();
+    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE && error == ERROR_FILE_NOT_FOUND;
+         ++attempt) {
+        handle = open_handle(name, CREATE_NEW);
+        error = GetLastError();
+        bool created = handle != INVALID_HANDLE_VALUE;
+        if (!created && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)) {
+            handle = open_handle(name, OPEN_EXISTING);
+            error = GetLastError();
+            if (handle != INVALID_HANDLE_VALUE || error != ERROR_FILE_NOT_FOUND)
+                break;
+            // A link to nothing: the file is created where it leads.
+            handle = open_handle(name, OPEN_ALWAYS);
+            error = GetLastError();
+            created = handle != INVALID_HANDLE_VALUE;
+        }
+        if (created && GetFileType(handle) == FILE_TYPE_DISK) {
+            output->created = real_path(handle);
+            if (output->created == nullptr) {
+                output->created = name;
+                name = nullptr;
+            }
+        }
+    }
+    release(&held);
+    std::free(name);
     if (handle == INVALID_HANDLE_VALUE) {
-        release(&held);
-        std::free(name);
         errno = error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ? ENOMEM : EACCES;
         return -1;
     }
-    if (error != ERROR_ALREADY_EXISTS && GetFileType(handle) == FILE_TYPE_DISK) {
-        output->created = real_path(handle);
-        if (output->created == nullptr) {
-            output->created = name;
-            name = nullptr;
-        }
-    }
-    append_output(output);
-    release(&held);
-    std::free(name);
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
         CloseHandle(handle);
@@ -437,9 +477,14 @@ static bool os_empty(int fd)
 // write's failure, not the end of the program.
 static volatile std::sig_atomic_t writing_to_output = 0;
 
-static void end_by_signal(int signal_number)
+// Runs on a stack of its own (sigaltstack), so that a fault of a stack
+// that has overflowed still removes what is not in place.  A SIGPIPE that
+// a write to an output raised itself (sent by this process, or without
+// word of its sender) is that write's failure; one sent from outside
+// ends the run as any other.
+static void end_by_signal(int signal_number, siginfo_t* info, void*)
 {
-    if (signal_number == SIGPIPE && writing_to_output)
+    if (signal_number == SIGPIPE && writing_to_output && (info->si_pid == 0 || info->si_pid == getpid()))
         return;
     remove_unfinished();
     struct sigaction default_action = {};
@@ -462,25 +507,51 @@ static void seed_random()
                    (static_cast<std::uint64_t>(getpid()) << 32);
 }
 
-// A signal that was ignored when the program started stays ignored
-// (nohup, a background job's SIGINT).
+// The handler's own stack: enough for end_by_signal and the system calls
+// it makes, with the processor's whole register state saved on it (a few
+// KiB with AVX-512 or SVE).
+static constexpr std::size_t SIGNAL_STACK_SIZE = 1 << 16;
+alignas(16) static char signal_stack[SIGNAL_STACK_SIZE];
+
+// Handles one signal, unless it was ignored when the program started
+// (nohup, a background job's SIGINT) or already has a handler (a
+// sanitizer's, a profiler's): those are left as they are, and so is one
+// whose handler cannot be set, and the run goes on without it.
+static void handle_signal(int signal_number, const struct sigaction& action)
+{
+    struct sigaction previous;
+    if (sigaction(signal_number, nullptr, &previous) != 0 || (previous.sa_flags & SA_SIGINFO) != 0 ||
+        previous.sa_handler != SIG_DFL)
+        return;
+    sigaction(signal_number, &action, nullptr);
+}
+
 static bool install_ends()
 {
     seed_random();
     sigemptyset(&handled_signals);
-    for (int signal_number : HANDLED_SIGNALS)
+    for (int signal_number : ENDING_SIGNALS)
         sigaddset(&handled_signals, signal_number);
-    struct sigaction action = {};
-    action.sa_handler = end_by_signal;
-    action.sa_mask = handled_signals;
-    action.sa_flags = SA_RESTART;
-    for (int signal_number : HANDLED_SIGNALS) {
-        struct sigaction previous;
-        if (sigaction(signal_number, &action, &previous) != 0)
-            return false;
-        if (previous.sa_handler == SIG_IGN && sigaction(signal_number, &previous, nullptr) != 0)
-            return false;
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        sigaddset(&handled_signals, signal_number);
+    // An alternate stack set up before (a sanitizer's) is kept.
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+        stack_t own = {};
+        own.ss_sp = signal_stack;
+        own.ss_size = sizeof signal_stack;
+        sigaltstack(&own, nullptr);
     }
+    struct sigaction action = {};
+    action.sa_sigaction = end_by_signal;
+    action.sa_mask = handled_signals;
+    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+    for (int signal_number : ENDING_SIGNALS)
+        handle_signal(signal_number, action);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        handle_signal(signal_number, action);
+    for (int signal_number : FAULT_SIGNALS)
+        handle_signal(signal_number, action);
     return true;
 }
 
@@ -625,6 +696,93 @@ static AsideResult take_over_file(CoefOutput* output, int temporary_fd, const st
     return fchmod(temporary_fd, file.st_mode & 07777) == 0 ? ASIDE_MADE : ASIDE_FAILED;
 }
 
+// The mount ID of an open descriptor from the mnt_id line of its
+// /proc/self/fdinfo file, or 0 where it cannot be read.
+static std::uint64_t fdinfo_mount_id(int fd)
+{
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
+    int info = open_retrying(path, O_RDONLY, 0);
+    if (info < 0)
+        return 0;
+    char text[1024];
+    size_t length = 0;
+    for (;;) {
+        ssize_t n = read(info, text + length, sizeof text - 1 - length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        length += static_cast<size_t>(n);
+    }
+    close(info);
+    text[length] = '\0';
+    static const char KEY[] = "\nmnt_id:";
+    const char* line = std::strstr(text, KEY);
+    if (line == nullptr)
+        return 0;
+    const char* digit = line + sizeof KEY - 1;
+    while (*digit == ' ' || *digit == '\t')
+        ++digit;
+    std::uint64_t id = 0;
+    for (; *digit >= '0' && *digit <= '9'; ++digit)
+        id = id * 10 + static_cast<std::uint64_t>(*digit - '0');
+    return id;
+}
+
+// The mount ID of an open descriptor: statx's, else its fdinfo's; 0 where
+// neither can be read.  statx's 0 is taken as none (qemu-user gives the
+// mask but not the number).  *mount_root tells whether statx says that the
+// file is the root of its mount.
+static std::uint64_t mount_id(int fd, bool* mount_root)
+{
+    struct statx info;
+    int result;
+    do
+        result = statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &info);
+    while (result != 0 && errno == EINTR);
+    std::uint64_t id = 0;
+    if (result == 0) {
+        *mount_root = (info.stx_attributes_mask & info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+        if ((info.stx_mask & STATX_MNT_ID) != 0)
+            id = info.stx_mnt_id;
+    }
+    return id != 0 ? id : fdinfo_mount_id(fd);
+}
+
+// Whether the open file is a mount point (a file bound onto its name, a
+// file system mounted there), over which no file can be renamed: the root
+// of its mount, or on another mount than its real path's folder (path[0 ..
+// folder), the current folder when empty).  The device number cannot tell:
+// a file bound in from the same file system has its folder's.  False where
+// neither can be read.
+static bool is_mount_point(int fd, const char* path, size_t folder)
+{
+    bool mount_root = false;
+    std::uint64_t file_mount = mount_id(fd, &mount_root);
+    if (mount_root)
+        return true;
+    if (file_mount == 0)
+        return false;
+    char* folder_path = static_cast<char*>(std::malloc(folder + 2));
+    if (folder_path == nullptr)
+        return false;
+    if (folder == 0)
+        std::memcpy(folder_path, ".", 2);
+    else {
+        std::memcpy(folder_path, path, folder);
+        folder_path[folder] = '\0';
+    }
+    int folder_fd = open_retrying(folder_path, O_PATH | O_DIRECTORY, 0);
+    std::free(folder_path);
+    if (folder_fd < 0)
+        return false;
+    bool folder_root = false;
+    std::uint64_t folder_mount = mount_id(folder_fd, &folder_root);
+    close(folder_fd);
+    return folder_mount != 0 && folder_mount != file_mount;
+}
+
 static AsideResult make_aside(CoefOutput* output, int fd, int* temporary_fd)
 {
     struct stat file;
@@ -637,6 +795,10 @@ static AsideResult make_aside(CoefOutput* output, int fd, int* temporary_fd)
         return ASIDE_IN_PLACE;
     const char* slash = std::strrchr(final_path, '/');
     size_t folder = slash == nullptr ? 0 : static_cast<size_t>(slash - final_path) + 1;
+    if (is_mount_point(fd, final_path, folder)) {
+        std::free(final_path);
+        return ASIDE_IN_PLACE;
+    }
     size_t length = folder + sizeof TEMPORARY_PREFIX - 1 + TEMPORARY_RANDOM;
     char* path = static_cast<char*>(std::malloc(length + 1));
     if (path == nullptr) {
@@ -716,6 +878,22 @@ static bool os_empty(int fd)
 // ---------------------------------------------------------------------------
 // Opening an output
 
+// A commit that failed keeps the signals held back until the caller has
+// told which output failed, or until the next call that opens, puts in
+// place or removes outputs: then a signal that arrived meanwhile takes
+// effect.
+static Held failure_held;
+static bool failure_holding = false;
+
+static void release_after_failure()
+{
+    if (failure_holding) {
+        failure_holding = false;
+        release(&failure_held);
+    }
+}
+
+
 static bool ends_installed = false;
 
 static void discard_at_exit()
@@ -726,6 +904,7 @@ static void discard_at_exit()
 CoefOpenResult coef_open_output(const char* name, const CoefKeptFile* keep, int keep_count, const CoefKeptFile** kept,
                                 CoefOutput** opened, int* write_fd, bool* in_place, CoefFileId* identity)
 {
+    release_after_failure();
     if (!ends_installed) {
         if (std::atexit(discard_at_exit) != 0 || !install_ends())
             return COEF_OPEN_OUT_OF_MEMORY;
@@ -797,6 +976,7 @@ bool coef_empty_descriptor(int fd)
 
 const char* coef_commit_outputs()
 {
+    release_after_failure();
     // The name of the output that failed, kept for the caller's message.
     static char* failed_name = nullptr;
     std::free(failed_name);
@@ -819,7 +999,12 @@ const char* coef_commit_outputs()
     if (failed != nullptr)
         remove_unfinished();
     CoefOutput* list = detach_outputs();
-    release(&held);
+    if (failed != nullptr) {
+        failure_held = held;
+        failure_holding = true;
+    } else {
+        release(&held);
+    }
     if (failed != nullptr) {
         failed_name = failed->name;
         failed->name = nullptr;
@@ -830,6 +1015,7 @@ const char* coef_commit_outputs()
 
 void coef_discard_outputs()
 {
+    release_after_failure();
     coef_close_writers_unwritten();
     if (outputs == nullptr)
         return;

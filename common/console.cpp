@@ -619,13 +619,19 @@ static void report_line_count(const char* name, long long file_lines, long long 
     std::fprintf(stderr, "%s has %lld lines; the computed table has %lld\n", name, file_lines, computed_lines);
 }
 
+// "NAME differs from the computed table at line L\n", for both checks.
+static void report_differs(const char* name, long long line)
+{
+    std::fprintf(stderr, "%s differs from the computed table at line %lld\n", name, line);
+}
+
 static bool report_check(const char* name, const CoefCheck& check)
 {
     switch (check.outcome) {
     case COEF_CHECK_SAME:
         return true;
     case COEF_CHECK_DIFFERS:
-        std::fprintf(stderr, "%s differs from the computed table at line %lld\n", name, check.line);
+        report_differs(name, check.line);
         return false;
     case COEF_CHECK_LINE_COUNT:
         report_line_count(name, check.file_lines, check.computed_lines);
@@ -652,6 +658,9 @@ static bool report_within(const char* name, const CoefWithin& within, double tol
         return true;
     case COEF_WITHIN_LINE_COUNT:
         report_line_count(name, within.file_lines, within.computed_lines);
+        return false;
+    case COEF_WITHIN_DIFFERS:
+        report_differs(name, within.line);
         return false;
     case COEF_WITHIN_BEYOND:
         std::fprintf(stderr, "%s line %lld differs by %s, more than %s times %s\n", name, within.line,

@@ -130,8 +130,9 @@ void console_clear_screen();
 // and when any of it could not be written (a full disk, /dev/full) the
 // program ends with "Error writing standard output\n" and status 1; then
 // every output is put in place (coef_commit_outputs), and when one cannot
-// be, the program ends with "Error writing NAME\n" and status 1.  Returns
-// the exit status 0 otherwise.
+// be, the program ends with "Error writing NAME\n" and status 1 (or by a
+// signal that arrived during the renamings, once the message is written).
+// Returns the exit status 0 otherwise.
 int console_finish();
 
 enum ConsoleAnswer {

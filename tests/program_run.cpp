@@ -101,6 +101,17 @@ std::string test_program(const char* name, const char* built_path)
     return test_platform() == "native" ? built_path : platform_fact(name).at(0);
 }
 
+std::string emulator_signal_message(int signal_number)
+{
+    if (emulator().empty() || emulator()[0].find("qemu") == std::string::npos)
+        return "";
+    for (int core_signal : {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV})
+        if (signal_number == core_signal)
+            return "qemu: uncaught target signal " + std::to_string(signal_number) + " (" + strsignal(signal_number) +
+                   ") - core dumped\n";
+    return "";
+}
+
 // The failed and the skipped parts that the current test has reported.
 static std::pair<int, int> failed_and_skipped_parts()
 {
@@ -149,6 +160,47 @@ static bool hide_dev_null()
 {
     return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            mount("tmpfs", "/dev", "tmpfs", 0, nullptr) == 0;
+}
+
+// Enters a user and mount namespace of this process's own, in which it is
+// root as the user it was, and binds each file onto its own name there.
+static bool bind_onto_themselves(const std::vector<std::string>& files)
+{
+    uid_t user = geteuid();
+    gid_t group = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    auto put = [](const char* path, const std::string& text) {
+        int fd = open(path, O_WRONLY);
+        bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0)
+            close(fd);
+        return written;
+    };
+    if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(user) + " 1") ||
+        !put("/proc/self/gid_map", "0 " + std::to_string(group) + " 1") ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    for (const std::string& file : files)
+        if (mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+    return true;
+}
+
+bool can_bind_mount()
+{
+    char file[] = "/tmp/coef-bind-XXXXXX";
+    int fd = mkstemp(file);
+    if (fd < 0)
+        return false;
+    close(fd);
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(bind_onto_themselves({file}) ? 0 : 1);
+    int status = 1;
+    waitpid(pid, &status, 0);
+    unlink(file);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool can_hide_dev_null()
@@ -225,6 +277,8 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
             child_fails_with_errno("cannot make standard input non-blocking", 126);
         if (conditions.hide_dev_null && !hide_dev_null())
             child_fails_with_errno("cannot hide /dev/null", 125);
+        if (!conditions.bound.empty() && !bind_onto_themselves(conditions.bound))
+            child_fails_with_errno("cannot bind the outputs onto themselves", 125);
         for (int fd : conditions.closed)
             close(fd);
         for (int signal_number : conditions.ignored)
@@ -262,7 +316,9 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
             // A sanitized build's leak check cannot run under ptrace.
             std::string options = environment("ASAN_OPTIONS");
             setenv("ASAN_OPTIONS", (options + (options.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
-            command = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=statx", "-e", "inject=" + conditions.inject};
+            // strace injects only into the calls it traces: those named.
+            const std::string traced = conditions.inject.substr(0, conditions.inject.find(':'));
+            command = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + traced, "-e", "inject=" + conditions.inject};
         }
         if (!conditions.native) {
             std::vector<std::string> runner = emulator();
@@ -389,6 +445,17 @@ static long largest_aside(const std::string& dir)
     return largest;
 }
 
+// The process that a signal for the program goes to: the program itself,
+// which under strace is strace's child (or nothing yet: -1).
+static pid_t signalled_process(const Child& child, const RunConditions& conditions)
+{
+    if (conditions.inject.empty())
+        return child.pid;
+    const std::string task = "/proc/" + std::to_string(child.pid) + "/task/" + std::to_string(child.pid);
+    std::string children = file_exists(task + "/children") ? file_read(task + "/children") : "";
+    return children.empty() ? -1 : static_cast<pid_t>(std::stol(children));
+}
+
 // Waits until standard output ends with signal_at (taking the answers as
 // they are asked for) and a file written aside holds the bytes, then sends
 // the signal; false on a time-out.
@@ -397,9 +464,15 @@ static bool signal_when_aside(Child* child, ProgramResult* result, const std::st
 {
     if (!pump(child, result, pending, false, &conditions.signal_at))
         return false;
+    auto holds = [&] {
+        const std::string file = dir + "/" + conditions.signal_when_name;
+        return conditions.signal_when_name.empty() ||
+               (file_exists(file) && file_read(file) == conditions.signal_when_bytes);
+    };
     for (int waited = 0; waited < step_timeout_ms(); waited += 2) {
-        if (largest_aside(dir) >= conditions.signal_when_aside)
-            return kill(child->pid, conditions.signal) == 0;
+        pid_t process = signalled_process(*child, conditions);
+        if (largest_aside(dir) >= conditions.signal_when_aside && holds() && process > 0)
+            return kill(process, conditions.signal) == 0;
         usleep(2000);
     }
     return false;
@@ -454,16 +527,22 @@ ProgramResult program_run_dialogue(const std::string& path, const std::string& d
 
 // A reader for a given FIFO: stores what arrives in NAME.drained (a
 // stalled one first waits two seconds; a quitting one reads 100 bytes and
-// stores nothing).
+// stores nothing); for an endless one, its writer.
 struct Drain {
     std::string fifo;
     pid_t pid;
     GivenKind kind;
 };
 
-static Drain start_drain(const std::string& fifo, GivenKind kind)
+static Drain start_drain(const std::string& fifo, GivenKind kind, const std::string& bytes)
 {
     pid_t pid = fork();
+    if (pid == 0 && kind == GIVEN_FIFO_ENDLESS) {
+        int out = open(fifo.c_str(), O_WRONLY);
+        while (out >= 0 && !bytes.empty() && write(out, bytes.data(), bytes.size()) > 0) {
+        }
+        _exit(0);
+    }
     if (pid == 0) {
         int in = open(fifo.c_str(), O_RDONLY);
         char buffer[65536];
@@ -486,7 +565,7 @@ static Drain start_drain(const std::string& fifo, GivenKind kind)
 // stopped: what it would still read does not matter.
 static void stop_drain(const Drain& drain)
 {
-    if (drain.kind == GIVEN_FIFO_STALLED)
+    if (drain.kind == GIVEN_FIFO_STALLED || drain.kind == GIVEN_FIFO_ENDLESS)
         kill(drain.pid, SIGKILL);
     int fd = open(drain.fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0)
@@ -512,9 +591,10 @@ static void lay_out(const ScratchDir& dir, const GivenFile& f, std::vector<Drain
     case GIVEN_FIFO:
     case GIVEN_FIFO_STALLED:
     case GIVEN_FIFO_QUITTING:
+    case GIVEN_FIFO_ENDLESS:
         if (mkfifo(path.c_str(), 0666) != 0)
             throw std::runtime_error("mkfifo failed");
-        drains->push_back(start_drain(path, f.kind));
+        drains->push_back(start_drain(path, f.kind, f.bytes));
         break;
     case GIVEN_DIR:
         std::filesystem::create_directories(path);

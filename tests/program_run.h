@@ -32,6 +32,11 @@ inline const std::string CLEAR = "\x1b[2J\x1b[H";
 const std::string& test_platform();
 bool runs_on_this_platform(Platforms platforms);
 
+// What the platform's emulator writes to the error stream when a signal
+// ends the program it runs: qemu-user names each signal that it dumps a
+// core for; nothing natively.
+std::string emulator_signal_message(int signal_number);
+
 // The program to run: the platform's, the native build's one being at
 // built_path.
 std::string test_program(const char* name, const char* built_path);
@@ -66,16 +71,25 @@ struct RunConditions {
     int signal = 0;                  // when given, this signal is sent to the program once...
     std::string signal_at = {};      // ...standard output ends with this and...
     long signal_when_aside = 0;      // ...a file it writes aside (.coeftools-*) holds this many bytes
+    std::string signal_when_name = {};   // ...and, when given, this file holds...
+    std::string signal_when_bytes = {};  // ...these bytes
     std::string close_out_at = {};   // when given, standard output's pipe is closed once it ends with this...
     std::string late_input = {};     // ...and then this is sent to standard input
     bool unprivileged = false;       // runs as nobody (when the tests run as root), the folder open to all,
                                      // from a copy of the program that nobody can reach (end_to_end_check)
     std::string small_disk = {};     // when given, this folder is a file system of 12 KiB (root only)
+    std::vector<std::string> bound = {};  // files bound onto themselves (mount points), in a user and
+                                          // mount namespace of the run's own
 };
 
 // Whether this process may give a run a mount namespace of its own (root
 // may), which hide_dev_null needs.
 bool can_hide_dev_null();
+
+// Whether a run can be given a user and mount namespace of its own in
+// which a file is bound onto its name (as unshare -rm and mount --bind
+// would), which bound needs.
+bool can_bind_mount();
 
 // Feeds input and closes standard input, then waits for the program's end.
 // A program that could not be started (its folder, a redirection or the
@@ -105,6 +119,7 @@ enum GivenKind {
     GIVEN_FIFO,          // a named pipe with a reader that stores what arrives in NAME.drained
     GIVEN_FIFO_STALLED,  // ...whose reader opens it, then waits two seconds before it reads
     GIVEN_FIFO_QUITTING, // ...whose reader reads 100 bytes and quits
+    GIVEN_FIFO_ENDLESS,  // a named pipe with a writer that writes bytes again and again, for ever
     GIVEN_DIR,           // a folder (given its mode after everything else is laid out)
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,13 +254,15 @@ TEST(Triglist, RefusesTablesThatAreOneFileOrAStandardStream)
 TEST(Triglist, RefusesATableItCannotIdentify)
 {
     // strace fails one call that takes a file's identity: the 1st to 3rd
-    // are the standard streams', the 4th the Cosine table's, the 5th the
-    // Sine table's.  Whatever cannot be told apart is not written.
+    // are the standard streams', the 4th the Cosine table's, the 7th the
+    // Sine table's (the 5th and 6th tell whether the Cosine table, written
+    // aside, is a mount point).  Whatever cannot be told apart is not
+    // written.
     const Case cases[] = {
         {"the Cosine table", {{"c", "old"}}, "64 c s\n", START + COSINE_PROMPT, "Error opening c\n", 1,
          {{"c", "old"}}, {"s"}, {.inject = "statx:error=EIO:when=4"}, NATIVE_ONLY},
         {"the Sine table, named as the Cosine table", {}, "64 t t\n", ASKED, "Error opening t\n", 1, {}, {"t"},
-         {.inject = "statx:error=EIO:when=5"}, NATIVE_ONLY},
+         {.inject = "statx:error=EIO:when=7"}, NATIVE_ONLY},
         {"the error stream: no table can be told from it", {}, "64 c s\n", START + COSINE_PROMPT,
          "Error opening c\n", 1, {}, {"c", "s"}, {.inject = "statx:error=EIO:when=3"}, NATIVE_ONLY},
     };
@@ -298,10 +301,11 @@ TEST(Triglist, LeavesEveryTableAsItWasWhenARunFails)
         {"the Cosine table cannot be opened", "64 nodir/c s\n", START + COSINE_PROMPT, "Error opening nodir/c\n", 1,
          {"s"}},
         {"the Sine table cannot be opened", "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {"c"}},
-        // The identity calls: the three standard streams', the Cosine
-        // table's, then the Sine table's.
+        // The statx calls: the three standard streams' identities, the
+        // Cosine table's, its mount's and its folder's, then the Sine
+        // table's identity.
         {"the Sine table's identity cannot be taken", "64 c s\n", ASKED, "Error opening s\n", 1, BOTH, {},
-         {.inject = "statx:error=EIO:when=5"}, NATIVE_ONLY},
+         {.inject = "statx:error=EIO:when=7"}, NATIVE_ONLY},
         {"a refused second name", "64 c ./c\n", ASKED, DIFFERENT, 1, {"c"}},
         {"standard output on a full device", "64 c s\n", "", "Error writing standard output\n", 1, BOTH, {},
          {.stdout_path = "/dev/full"}, LINUX_ONLY},
@@ -329,6 +333,125 @@ TEST(Triglist, LeavesEveryTableAsItWasWhenARunFails)
     failing_runs_check(program(), runs, older, {}, ", tables holding older ones");
 }
 
+// The signals whose default action ends the program: each one ends a run
+// as it would have, the tables left as they were.  A table of rows, two
+// for each signal: at the Sine prompt (the Cosine table's name created,
+// its file written aside and empty), and in the middle of writing (the
+// Sine table a FIFO that is not read).
+void check_signal_runs(const std::vector<std::pair<int, std::string>>& signals)
+{
+    std::vector<FailingRun> runs;
+    std::vector<std::string> names;
+    for (const auto& [signal_number, name] : signals) {
+        const std::string ended = emulator_signal_message(signal_number);
+        runs.push_back({"", "64 c\n", ASKED, ended, 128 + signal_number, {"c", "s"}, {},
+                        {.signal = signal_number, .signal_at = ASKED, .signal_when_aside = 0}, LINUX_ONLY});
+        names.push_back(name + " at the Sine prompt");
+        runs.push_back({"", "16384 c s.fifo\n", ASKED, ended, 128 + signal_number, {"c"},
+                        {{"s.fifo", "", GIVEN_FIFO_STALLED}},
+                        {.signal = signal_number, .signal_at = ASKED, .signal_when_aside = 65536}, LINUX_ONLY});
+        names.push_back(name + " in the middle of writing");
+    }
+    for (size_t i = 0; i < runs.size(); ++i)
+        runs[i].name = names[i].c_str();
+    const std::map<std::string, std::string> older = {{"c", expected_table("sin64.txt")},
+                                                      {"s", expected_table("cos64.txt")}};
+    failing_runs_check(program(), runs, older, {}, ", tables holding older ones");
+}
+
+TEST(Triglist, LeavesEveryTableAsItWasWhenASignalEndsTheRun)
+{
+    if (!runs_on_this_platform(LINUX_ONLY))
+        GTEST_SKIP() << "signals are Linux's; Windows's console events have rows of their own";
+    check_signal_runs({{SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"},
+                       {SIGTERM, "SIGTERM"},     {SIGPIPE, "SIGPIPE"},     {SIGALRM, "SIGALRM"},
+                       {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},     {SIGVTALRM, "SIGVTALRM"},
+                       {SIGPROF, "SIGPROF"},     {SIGXCPU, "SIGXCPU"},     {SIGPOLL, "SIGPOLL"},
+                       {SIGPWR, "SIGPWR"},       {SIGSTKFLT, "SIGSTKFLT"}});
+}
+
+TEST(Triglist, LeavesEveryTableAsItWasWhenAFaultSignalEndsTheRun)
+{
+    if (!runs_on_this_platform(LINUX_ONLY))
+        GTEST_SKIP() << "signals are Linux's";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own handlers take SIGSEGV, SIGBUS and SIGFPE, and the program leaves them";
+#endif
+    // No core file may land among the tables.
+    rlimit no_core = {0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+    check_signal_runs({{SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"},
+                       {SIGABRT, "SIGABRT"}, {SIGTRAP, "SIGTRAP"}, {SIGSYS, "SIGSYS"}});
+}
+
+TEST(Triglist, LeavesEveryTableAsItWasWhenARealTimeSignalEndsTheRun)
+{
+    if (!runs_on_this_platform(NATIVE_ONLY))
+        GTEST_SKIP() << "qemu-user maps the real-time signals to others, and Windows has none";
+    std::vector<std::pair<int, std::string>> signals;
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        signals.push_back({signal_number, "SIGRTMIN+" + std::to_string(signal_number - SIGRTMIN)});
+    check_signal_runs(signals);
+}
+
+// A signal that arrives while the tables are renamed takes effect once
+// both are in place; when the second renaming fails, its message comes
+// first.  strace holds the second renaming back for a second, and the
+// signal is sent once the Cosine table is in place.
+TEST(Triglist, EndsBySignalAfterPuttingTheTablesInPlace)
+{
+    if (!runs_on_this_platform(NATIVE_ONLY) || std::system("strace -V > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "slowing the renamings needs strace and the native program";
+    const std::string cos64 = expected_table("cos64.txt");
+    const std::string sin64 = expected_table("sin64.txt");
+    const std::vector<File> older = {{"c", "older cosines\n"}, {"s", "older sines\n"}};
+    const std::pair<int, const char*> signals[] = {
+        {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGINT, "SIGINT"}};
+    std::vector<std::string> names;
+    std::vector<Case> cases;
+    for (const auto& [signal_number, name] : signals) {
+        RunConditions between = {.inject = "rename,renameat,renameat2:delay_enter=1000000:when=2",
+                                 .signal = signal_number, .signal_at = ASKED + THINKING + DONE,
+                                 .signal_when_aside = static_cast<long>(sin64.size()), .signal_when_name = "c",
+                                 .signal_when_bytes = cos64};
+        cases.push_back({"", older, "64 c s\n", ASKED + THINKING + DONE, "", 128 + signal_number,
+                         {{"c", cos64}, {"s", sin64}}, {}, between, NATIVE_ONLY});
+        names.push_back(std::string(name) + " between the renamings");
+        between.inject = "rename,renameat,renameat2:error=EIO:delay_enter=1000000:when=2";
+        cases.push_back({"", older, "64 c s\n", ASKED + THINKING + DONE, "Error writing s\n", 128 + signal_number,
+                         {{"c", cos64}, {"s", "older sines\n"}}, {}, between, NATIVE_ONLY});
+        names.push_back(std::string(name) + " while the second renaming fails");
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        cases[i].name = names[i].c_str();
+        cases[i].whole_folder = true;
+        run_case(cases[i]);
+    }
+}
+
+// A mount point (here a file bound onto its own name) cannot be renamed
+// over: it is written in place, and the other table as ever.
+TEST(Triglist, WritesAMountPointInPlace)
+{
+    if (!runs_on_this_platform(LINUX_ONLY) || !can_bind_mount())
+        GTEST_SKIP() << "binding a file onto its name needs a user and mount namespace, which cannot be made here";
+    const std::string cos64 = expected_table("cos64.txt");
+    const std::string sin64 = expected_table("sin64.txt");
+    const std::vector<File> older = {{"c", sin64}, {"s", cos64}};
+    Case cases[] = {
+        {"the Sine table a mount point", older, "64 c s\n", ASKED + THINKING + DONE, "", 0,
+         {{"c", cos64}, {"s", sin64}}, {}, {.bound = {"s"}}, LINUX_ONLY},
+        // Written in place, it holds the new table; the other is as it was.
+        {"a mount point, standard output on a full device", older, "64 c s\n", "",
+         "Error writing standard output\n", 1, {{"c", cos64}, {"s", cos64}}, {},
+         {.stdout_path = "/dev/full", .bound = {"c"}}, LINUX_ONLY},
+    };
+    for (Case& c : cases) {
+        c.whole_folder = true;
+        run_case(c);
+    }
+}
+
 TEST(Triglist, WritesInPlaceOnlyWhatCannotBeReplaced)
 {
     // A link stays a link; a file with two names, or one in a folder where
@@ -345,13 +468,12 @@ TEST(Triglist, WritesInPlaceOnlyWhatCannotBeReplaced)
         {"a symbolic link", link, "64 c s\n", ASKED + THINKING + DONE, "", 0, {{"target", cos64}, {"s", sin64}}, {}},
         {"a symbolic link, the second name refused", link, "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1,
          {}, {}},
-        // Wine's CreateFileW creates the file that a link to nothing names
-        // but reports ERROR_ALREADY_EXISTS, so that the run cannot tell that
-        // it made it.
+        // The file that the link leads to is made by the run, and removed
+        // when it fails; the link stays.
         {"a symbolic link to nothing", link_to_nothing, "64 c s\n", ASKED + THINKING + DONE, "", 0,
-         {{"target", cos64}, {"s", sin64}}, {}, {}, LINUX_ONLY},
+         {{"target", cos64}, {"s", sin64}}, {}},
         {"a symbolic link to nothing, the second name refused", link_to_nothing, "64 c nodir/s\n", ASKED,
-         "Error opening nodir/s\n", 1, {}, {}, {}, LINUX_ONLY},
+         "Error opening nodir/s\n", 1, {}, {"target"}},
         {"a hard link", hard, "64 c s\n", ASKED + THINKING + DONE, "", 0,
          {{"c", cos64}, {"second", cos64}, {"s", sin64}}, {}},
         {"a hard link, the second name refused", hard, "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {},
@@ -566,6 +688,34 @@ TEST(Triglist, ChecksStoredTablesInsteadOfWriting)
     };
     for (Case c : cases) {
         c.whole_folder = true;  // nothing created, emptied or written
+        run_case(c);
+    }
+}
+
+TEST(Triglist, StopsCheckingAFileThatIsNotRegularAtTheTablesEnd)
+{
+    // A device or a pipe may never end: it is read as far as the computed
+    // table and one byte more, which gives its first difference.
+    const std::string cos64 = expected_table("cos64.txt");
+    const std::string sin64 = expected_table("sin64.txt");
+    auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
+    const File SINES = {"s", sin64};
+    const Case cases[] = {
+        {"/dev/zero", {}, "", "",
+         "/dev/zero differs from the computed table at line 1\n/dev/zero differs from the computed table at line 1\n",
+         1, {}, {}, args({"--check", "64", "/dev/zero", "/dev/zero"}), LINUX_ONLY},
+        {"a pipe of another table again and again", {{"c.fifo", sin64, GIVEN_FIFO_ENDLESS}, SINES}, "", "",
+         "c.fifo differs from the computed table at line 1\n", 1, {}, {}, args({"--check", "64", "c.fifo", "s"}),
+         LINUX_ONLY},
+        {"a pipe of the table again and again", {{"c.fifo", cos64, GIVEN_FIFO_ENDLESS}, SINES}, "", "",
+         "c.fifo differs from the computed table at line 49\n", 1, {}, {}, args({"--check", "64", "c.fifo", "s"}),
+         LINUX_ONLY},
+        {"within a tolerance, a pipe of the table again and again", {{"c.fifo", cos64, GIVEN_FIFO_ENDLESS}, SINES},
+         "", "", "c.fifo differs from the computed table at line 49\n", 1, {}, {},
+         args({"--check", "--tolerance=1e-9", "64", "c.fifo", "s"}), LINUX_ONLY},
+    };
+    for (Case c : cases) {
+        c.whole_folder = true;
         run_case(c);
     }
 }

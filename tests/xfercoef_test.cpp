@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -353,10 +355,11 @@ TEST(Xfercoef, LeavesEveryOutputAsItWasWhenARunFails)
          "Error opening nodir/re.txt\n", 1, {"im.txt"}},
         {"the imaginary file cannot be opened", "taps.txt 4 re.txt nodir/im.txt\n", TO_IMAG,
          "Error opening nodir/im.txt\n", 1, {"re.txt"}},
-        // The identity calls: the three standard streams', the tap file's,
-        // the real file's, then the imaginary file's.
+        // The statx calls: the three standard streams' identities, the tap
+        // file's, the real file's, its mount's and its folder's (whether it
+        // is a mount point), then the imaginary file's identity.
         {"the imaginary file's identity cannot be taken", "taps.txt 4 re.txt im.txt\n", TO_IMAG,
-         "Error opening im.txt\n", 1, BOTH, {}, {.inject = "statx:error=EIO:when=6"}, NATIVE_ONLY},
+         "Error opening im.txt\n", 1, BOTH, {}, {.inject = "statx:error=EIO:when=8"}, NATIVE_ONLY},
         {"a refused second name", "taps.txt 4 re.txt taps.txt\n", TO_IMAG, "Error: taps.txt is the tap file\n", 1,
          {"re.txt"}},
         {"both outputs under one name, standard output on a full device", "taps.txt 4 out.txt out.txt\n", "",
@@ -384,6 +387,129 @@ TEST(Xfercoef, LeavesEveryOutputAsItWasWhenARunFails)
     failing_runs_check(program(), runs, older, {TAPS3}, ", outputs holding older tables");
 }
 
+// The signals whose default action ends the program: each one ends a run
+// as it would have, the outputs left as they were.  A table of rows, two
+// for each signal: at the last prompt (the real file's name created, its
+// file written aside and empty), and in the middle of writing (the
+// imaginary file a FIFO that is not read).
+std::vector<FailingRun> signal_runs(const std::vector<std::pair<int, std::string>>& signals)
+{
+    const std::string TO_IMAG = until_size(3) + REAL_PROMPT + IMAG_PROMPT;
+    std::vector<FailingRun> runs;
+    for (const auto& [signal_number, name] : signals) {
+        const std::string ended = emulator_signal_message(signal_number);
+        runs.push_back({"", "taps.txt 4 re.txt\n", TO_IMAG, ended, 128 + signal_number, {"re.txt", "im.txt"}, {},
+                        {.signal = signal_number, .signal_at = TO_IMAG, .signal_when_aside = 0}, LINUX_ONLY});
+        runs.push_back({"", "taps.txt 16384 re.txt im.fifo\n", TO_IMAG, ended, 128 + signal_number, {"re.txt"},
+                        {{"im.fifo", "", GIVEN_FIFO_STALLED}},
+                        {.signal = signal_number, .signal_at = TO_IMAG, .signal_when_aside = 65536}, LINUX_ONLY});
+    }
+    return runs;
+}
+
+void check_signal_runs(const std::vector<std::pair<int, std::string>>& signals)
+{
+    std::vector<FailingRun> runs = signal_runs(signals);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < runs.size(); ++i)
+        names.push_back(signals[i / 2].second + (i % 2 == 0 ? " at the last prompt" : " in the middle of writing"));
+    for (size_t i = 0; i < runs.size(); ++i)
+        runs[i].name = names[i].c_str();
+    const std::map<std::string, std::string> older = {{"re.txt", IM3}, {"im.txt", RE3}};
+    failing_runs_check(program(), runs, older, {TAPS3}, ", outputs holding older tables");
+}
+
+TEST(Xfercoef, LeavesEveryOutputAsItWasWhenASignalEndsTheRun)
+{
+    if (!runs_on_this_platform(LINUX_ONLY))
+        GTEST_SKIP() << "signals are Linux's; Windows's console events have rows of their own";
+    check_signal_runs({{SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"},
+                       {SIGTERM, "SIGTERM"},     {SIGPIPE, "SIGPIPE"},     {SIGALRM, "SIGALRM"},
+                       {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},     {SIGVTALRM, "SIGVTALRM"},
+                       {SIGPROF, "SIGPROF"},     {SIGXCPU, "SIGXCPU"},     {SIGPOLL, "SIGPOLL"},
+                       {SIGPWR, "SIGPWR"},       {SIGSTKFLT, "SIGSTKFLT"}});
+}
+
+TEST(Xfercoef, LeavesEveryOutputAsItWasWhenAFaultSignalEndsTheRun)
+{
+    if (!runs_on_this_platform(LINUX_ONLY))
+        GTEST_SKIP() << "signals are Linux's";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own handlers take SIGSEGV, SIGBUS and SIGFPE, and the program leaves them";
+#endif
+    // No core file may land among the outputs.
+    rlimit no_core = {0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+    check_signal_runs({{SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"},
+                       {SIGABRT, "SIGABRT"}, {SIGTRAP, "SIGTRAP"}, {SIGSYS, "SIGSYS"}});
+}
+
+TEST(Xfercoef, LeavesEveryOutputAsItWasWhenARealTimeSignalEndsTheRun)
+{
+    if (!runs_on_this_platform(NATIVE_ONLY))
+        GTEST_SKIP() << "qemu-user maps the real-time signals to others, and Windows has none";
+    std::vector<std::pair<int, std::string>> signals;
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        signals.push_back({signal_number, "SIGRTMIN+" + std::to_string(signal_number - SIGRTMIN)});
+    check_signal_runs(signals);
+}
+
+// A signal that arrives while the outputs are renamed takes effect once
+// both are in place; when the second renaming fails, its message comes
+// first.  strace holds the second renaming back for a second, and the
+// signal is sent once the real file is in place.
+TEST(Xfercoef, EndsBySignalAfterPuttingTheOutputsInPlace)
+{
+    if (!runs_on_this_platform(NATIVE_ONLY) || std::system("strace -V > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "slowing the renamings needs strace and the native program";
+    const std::vector<File> older = {TAPS3, {"re.txt", "older real parts\n"}, {"im.txt", "older imaginary parts\n"}};
+    const std::pair<int, const char*> signals[] = {
+        {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGINT, "SIGINT"}};
+    const std::string DELAYED = "rename,renameat,renameat2:delay_enter=1000000:when=2";
+    std::vector<std::string> names;
+    std::vector<Case> cases;
+    for (const auto& [signal_number, name] : signals) {
+        RunConditions between = {.inject = DELAYED, .signal = signal_number, .signal_at = whole_run(3),
+                                 .signal_when_aside = 96, .signal_when_name = "re.txt", .signal_when_bytes = RE3};
+        cases.push_back({"", older, "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 128 + signal_number,
+                         {{"re.txt", RE3}, {"im.txt", IM3}}, {}, between, NATIVE_ONLY});
+        names.push_back(std::string(name) + " between the renamings");
+        between.inject = "rename,renameat,renameat2:error=EIO:delay_enter=1000000:when=2";
+        cases.push_back({"", older, "taps.txt 4 re.txt im.txt\n", whole_run(3), "Error writing im.txt\n",
+                         128 + signal_number, {{"re.txt", RE3}, {"im.txt", "older imaginary parts\n"}}, {}, between,
+                         NATIVE_ONLY});
+        names.push_back(std::string(name) + " while the second renaming fails");
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        cases[i].name = names[i].c_str();
+        cases[i].whole_folder = true;
+        run_case(cases[i]);
+    }
+}
+
+// A mount point (here a file bound onto its own name) cannot be renamed
+// over: it is written in place, and the other output as ever.
+TEST(Xfercoef, WritesAMountPointInPlace)
+{
+    if (!runs_on_this_platform(LINUX_ONLY) || !can_bind_mount())
+        GTEST_SKIP() << "binding a file onto its name needs a user and mount namespace, which cannot be made here";
+    const std::vector<File> older = {TAPS3, {"re.txt", IM3}, {"im.txt", RE3}};
+    Case cases[] = {
+        {"the imaginary file a mount point", older, "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0,
+         {{"re.txt", RE3}, {"im.txt", IM3}}, {}, {.bound = {"im.txt"}}, LINUX_ONLY},
+        {"the real file a mount point", older, "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0,
+         {{"re.txt", RE3}, {"im.txt", IM3}}, {}, {.bound = {"re.txt"}}, LINUX_ONLY},
+        // Written in place, it holds the new table; the other is as it was.
+        {"a mount point, standard output on a full device", older, "taps.txt 4 re.txt im.txt\n", "",
+         "Error writing standard output\n", 1, {{"re.txt", IM3}, {"im.txt", IM3}}, {},
+         {.stdout_path = "/dev/full", .bound = {"im.txt"}}, LINUX_ONLY},
+    };
+    for (Case& c : cases) {
+        c.whole_folder = true;
+        run_case(c);
+    }
+}
+
 TEST(Xfercoef, WritesInPlaceOnlyWhatCannotBeReplaced)
 {
     // A link stays a link; a file with two names, or one in a folder where
@@ -398,6 +524,12 @@ TEST(Xfercoef, WritesInPlaceOnlyWhatCannotBeReplaced)
          {{"target.txt", RE3}, {"im.txt", IM3}}, {}},
         {"a symbolic link, the second name refused", link, "taps.txt 4 re.txt nodir/im.txt\n", TO_IMAG,
          "Error opening nodir/im.txt\n", 1, {}, {}},
+        // The file that the link leads to is made by the run, and removed
+        // when it fails; the link stays.
+        {"a symbolic link to nothing", {TAPS3, {"re.txt", "target.txt", GIVEN_SYMLINK}}, "taps.txt 4 re.txt im.txt\n",
+         whole_run(3), "", 0, {{"target.txt", RE3}, {"im.txt", IM3}}, {}},
+        {"a symbolic link to nothing, the second name refused", {TAPS3, {"re.txt", "target.txt", GIVEN_SYMLINK}},
+         "taps.txt 4 re.txt nodir/im.txt\n", TO_IMAG, "Error opening nodir/im.txt\n", 1, {}, {"target.txt"}},
         {"a hard link", hard, "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0,
          {{"re.txt", RE3}, {"second.txt", RE3}, {"im.txt", IM3}}, {}},
         {"a hard link, the second name refused", hard, "taps.txt 4 re.txt nodir/im.txt\n", TO_IMAG,
@@ -777,6 +909,45 @@ TEST(Xfercoef, ChecksStoredTablesInsteadOfWriting)
     };
     for (Case c : cases) {
         c.whole_folder = true;  // nothing created, emptied or written
+        run_case(c);
+    }
+}
+
+TEST(Xfercoef, StopsCheckingAFileThatIsNotRegularAtTheTablesEnd)
+{
+    // A device or a pipe may never end: it is read as far as the computed
+    // table and one byte more, which gives its first difference.
+    auto args = [](std::vector<std::string> options, const char* real, const char* imaginary) {
+        for (const char* answer : {"taps.txt", "4", real, imaginary})
+            options.push_back(answer);
+        return RunConditions{.arguments = options};
+    };
+    const std::string CHECK = "--check", WITHIN = "--tolerance=0.1";
+    const File IM = {"im.txt", IM3};
+    const File SAME_AGAIN = {"re.fifo", RE3, GIVEN_FIFO_ENDLESS}, OTHER_AGAIN = {"re.fifo", IM3, GIVEN_FIFO_ENDLESS};
+    const Case cases[] = {
+        {"/dev/zero", {TAPS3}, "", "",
+         "/dev/zero differs from the computed table at line 1\n/dev/zero differs from the computed table at line 1\n",
+         1, {}, {}, args({CHECK}, "/dev/zero", "/dev/zero"), LINUX_ONLY},
+        {"a pipe of another table again and again", {TAPS3, OTHER_AGAIN, IM}, "", "",
+         "re.fifo differs from the computed table at line 1\n", 1, {}, {}, args({CHECK}, "re.fifo", "im.txt"),
+         LINUX_ONLY},
+        {"a pipe of the table again and again", {TAPS3, SAME_AGAIN, IM}, "", "",
+         "re.fifo differs from the computed table at line 5\n", 1, {}, {}, args({CHECK}, "re.fifo", "im.txt"),
+         LINUX_ONLY},
+        {"within a tolerance, a pipe of another table again and again", {TAPS3, OTHER_AGAIN, IM}, "", "",
+         "re.fifo differs from the computed table at line 1\n", 1, {}, {}, args({CHECK, WITHIN}, "re.fifo", "im.txt"),
+         LINUX_ONLY},
+        {"within a tolerance, a pipe of the table again and again", {TAPS3, SAME_AGAIN, IM}, "", "",
+         "re.fifo differs from the computed table at line 5\n", 1, {}, {}, args({CHECK, WITHIN}, "re.fifo", "im.txt"),
+         LINUX_ONLY},
+        {"standard output on /dev/full, read back through /proc/self/fd/1", {TAPS3, IM}, "", "",
+         "/proc/self/fd/1 differs from the computed table at line 1\n", 1, {}, {},
+         {.arguments = {CHECK, "taps.txt", "4", "/proc/self/fd/1", "im.txt"}, .stdout_path = "/dev/full"},
+         NATIVE_ONLY},
+    };
+    for (Case c : cases) {
+        c.whole_folder = true;
         run_case(c);
     }
 }
