@@ -364,19 +364,23 @@ bool whole_cross()
 #endif
 }
 
+// Natively every option set that the program takes meets every answer;
+// the option sets it refuses, which end at the command line before any
+// answer counts, run their pairwise cover everywhere (they were two thirds
+// of the whole cross's runs).
 std::vector<Row> rows_of(const Program& program, int unit)
 {
     std::vector<Row> rows;
-    if (whole_cross()) {
+    if (whole_cross())
         for (int o = 0; o < option_set_count(); ++o)
-            for (int m = 0; m < MODES && in_cross(program, option_set(o)); ++m)
+            for (int m = 0; m < MODES && in_cross(program, option_set(o)) && accepted(program, option_set(o)); ++m)
                 rows.push_back({o, unit, m});
-        return rows;
-    }
     static std::map<std::string, std::vector<Row>> covers;
     std::vector<Row>& cover = covers[program.name];
     if (cover.empty())
         for (bool taken : {true, false}) {
+            if (taken && whole_cross())
+                continue;
             std::vector<Row> part = pairwise_cover(program, taken);
             cover.insert(cover.end(), part.begin(), part.end());
         }
