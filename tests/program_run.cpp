@@ -850,3 +850,33 @@ void failing_runs_check(const std::string& path, const std::vector<FailingRun>& 
         }
     }
 }
+
+#define COEF_NAMED(signal_number) \
+    {                            \
+        signal_number, #signal_number \
+    }
+
+NamedSignals ending_signals()
+{
+    return {COEF_NAMED(SIGHUP),  COEF_NAMED(SIGINT),    COEF_NAMED(SIGQUIT), COEF_NAMED(SIGTERM), COEF_NAMED(SIGPIPE),
+            COEF_NAMED(SIGALRM), COEF_NAMED(SIGUSR1),   COEF_NAMED(SIGUSR2), COEF_NAMED(SIGVTALRM),
+            COEF_NAMED(SIGPROF), COEF_NAMED(SIGXCPU),   COEF_NAMED(SIGPOLL), COEF_NAMED(SIGPWR),
+            COEF_NAMED(SIGSTKFLT)};
+}
+
+NamedSignals fault_signals()
+{
+    return {COEF_NAMED(SIGSEGV), COEF_NAMED(SIGBUS),  COEF_NAMED(SIGFPE), COEF_NAMED(SIGILL),
+            COEF_NAMED(SIGABRT), COEF_NAMED(SIGTRAP), COEF_NAMED(SIGSYS)};
+}
+
+#undef COEF_NAMED
+
+NamedSignals real_time_signals()
+{
+    NamedSignals signals;
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        signals.push_back({signal_number, "SIGRTMIN+" + std::to_string(signal_number - SIGRTMIN)});
+    return signals;
+}
+

@@ -207,3 +207,13 @@ struct EndToEndRecord {
     explicit EndToEndRecord(std::string case_name);
     ~EndToEndRecord();
 };
+
+// The signals whose default action ends a program, by name, for the rows
+// that end a run by each: those a run ends by (the terminal's, the
+// timers', the limits', the users'), those of a fault, and the real-time
+// ones that the C library leaves to programs (Linux's).
+using NamedSignals = std::vector<std::pair<int, std::string>>;
+NamedSignals ending_signals();
+NamedSignals fault_signals();
+NamedSignals real_time_signals();
+

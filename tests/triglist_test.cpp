@@ -338,7 +338,7 @@ TEST(Triglist, LeavesEveryTableAsItWasWhenARunFails)
 // for each signal: at the Sine prompt (the Cosine table's name created,
 // its file written aside and empty), and in the middle of writing (the
 // Sine table a FIFO that is not read).
-void check_signal_runs(const std::vector<std::pair<int, std::string>>& signals)
+void check_signal_runs(const NamedSignals& signals)
 {
     std::vector<FailingRun> runs;
     std::vector<std::string> names;
@@ -363,11 +363,7 @@ TEST(Triglist, LeavesEveryTableAsItWasWhenASignalEndsTheRun)
 {
     if (!runs_on_this_platform(LINUX_ONLY))
         GTEST_SKIP() << "signals are Linux's; Windows's console events have rows of their own";
-    check_signal_runs({{SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"},
-                       {SIGTERM, "SIGTERM"},     {SIGPIPE, "SIGPIPE"},     {SIGALRM, "SIGALRM"},
-                       {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},     {SIGVTALRM, "SIGVTALRM"},
-                       {SIGPROF, "SIGPROF"},     {SIGXCPU, "SIGXCPU"},     {SIGPOLL, "SIGPOLL"},
-                       {SIGPWR, "SIGPWR"},       {SIGSTKFLT, "SIGSTKFLT"}});
+    check_signal_runs(ending_signals());
 }
 
 TEST(Triglist, LeavesEveryTableAsItWasWhenAFaultSignalEndsTheRun)
@@ -380,18 +376,14 @@ TEST(Triglist, LeavesEveryTableAsItWasWhenAFaultSignalEndsTheRun)
     // No core file may land among the tables.
     rlimit no_core = {0, 0};
     ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
-    check_signal_runs({{SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"},
-                       {SIGABRT, "SIGABRT"}, {SIGTRAP, "SIGTRAP"}, {SIGSYS, "SIGSYS"}});
+    check_signal_runs(fault_signals());
 }
 
 TEST(Triglist, LeavesEveryTableAsItWasWhenARealTimeSignalEndsTheRun)
 {
     if (!runs_on_this_platform(NATIVE_ONLY))
         GTEST_SKIP() << "qemu-user maps the real-time signals to others, and Windows has none";
-    std::vector<std::pair<int, std::string>> signals;
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-        signals.push_back({signal_number, "SIGRTMIN+" + std::to_string(signal_number - SIGRTMIN)});
-    check_signal_runs(signals);
+    check_signal_runs(real_time_signals());
 }
 
 // A signal that arrives while the tables are renamed takes effect once
