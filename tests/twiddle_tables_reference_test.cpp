@@ -22,6 +22,25 @@
 
 namespace {
 
+// Both tables for the FFT length n in the form, as the program writes them
+// (through the table writer, put in place), into the files c and s.
+void write_tables(int n, const CoefForm& form, const std::string& c, const std::string& s)
+{
+    CoefWriter* cosine_table = nullptr;
+    CoefWriter* sine_table = nullptr;
+    ASSERT_EQ(coef_create(c.c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
+    ASSERT_EQ(coef_create(s.c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
+    CoefTableWriter cosines_out, sines_out;
+    coef_table_begin(&cosines_out, cosine_table, {"", "c", twiddle_table_lines(n)}, form);
+    coef_table_begin(&sines_out, sine_table, {"", "s", twiddle_table_lines(n)}, form);
+    ASSERT_EQ(write_twiddle_tables(n, TRIG_PI, &cosines_out, &sines_out), TWIDDLE_TABLES_WRITTEN);
+    coef_table_end(&cosines_out);
+    coef_table_end(&sines_out);
+    ASSERT_TRUE(coef_close_writer(cosine_table));
+    ASSERT_TRUE(coef_close_writer(sine_table));
+    ASSERT_EQ(coef_commit_outputs(), nullptr);
+}
+
 TEST(WriteTwiddleTablesReference, EveryLineIsTheNearestDoublesRendering)
 {
     std::vector<int> lengths = {66, 100, 1025, 32767};
@@ -33,17 +52,7 @@ TEST(WriteTwiddleTablesReference, EveryLineIsTheNearestDoublesRendering)
     for (int n : lengths) {
         SCOPED_TRACE(n);
         ScratchDir dir;
-        CoefWriter* cosine_table = nullptr;
-        CoefWriter* sine_table = nullptr;
-        ASSERT_EQ(coef_create((dir / "c").c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
-        ASSERT_EQ(coef_create((dir / "s").c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
-        CoefTableWriter cosines_out, sines_out;
-        coef_table_begin(&cosines_out, cosine_table, {"", "c", twiddle_table_lines(n)}, CoefForm{});
-        coef_table_begin(&sines_out, sine_table, {"", "s", twiddle_table_lines(n)}, CoefForm{});
-        ASSERT_EQ(write_twiddle_tables(n, TRIG_PI, &cosines_out, &sines_out), TWIDDLE_TABLES_WRITTEN);
-        ASSERT_TRUE(coef_close_writer(cosine_table));
-        ASSERT_TRUE(coef_close_writer(sine_table));
-        ASSERT_EQ(coef_commit_outputs(), nullptr);
+        write_tables(n, CoefForm{}, dir / "c", dir / "s");
         std::string cosines = file_read(dir / "c");
         std::string sines = file_read(dir / "s");
         int nq = n / 4;
@@ -87,18 +96,7 @@ void q_tables(int n, int q_bits, std::vector<std::int32_t>* cosines, std::vector
     std::snprintf(names[1], sizeof names[1], "s%ld", call);
     const std::string c = dir / names[0];
     const std::string s = dir / names[1];
-    CoefWriter* cosine_table = nullptr;
-    CoefWriter* sine_table = nullptr;
-    ASSERT_EQ(coef_create(c.c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
-    ASSERT_EQ(coef_create(s.c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
-    const CoefForm form = {q_bits, 0, false};
-    CoefTableWriter cosines_out, sines_out;
-    coef_table_begin(&cosines_out, cosine_table, {"", "c", twiddle_table_lines(n)}, form);
-    coef_table_begin(&sines_out, sine_table, {"", "s", twiddle_table_lines(n)}, form);
-    ASSERT_EQ(write_twiddle_tables(n, TRIG_PI, &cosines_out, &sines_out), TWIDDLE_TABLES_WRITTEN);
-    ASSERT_TRUE(coef_close_writer(cosine_table));
-    ASSERT_TRUE(coef_close_writer(sine_table));
-    ASSERT_EQ(coef_commit_outputs(), nullptr);
+    write_tables(n, CoefForm{.q_bits = q_bits}, c, s);
     for (auto [name, table] : {std::pair{c, cosines}, std::pair{s, sines}}) {
         std::istringstream lines(file_read(name));
         table->clear();
@@ -168,18 +166,7 @@ TEST(FloatTablesReference, EveryFloatIsTheNearestToTheExactValue)
     for (int n : lengths) {
         SCOPED_TRACE(n);
         ScratchDir dir;
-        CoefWriter* cosine_table = nullptr;
-        CoefWriter* sine_table = nullptr;
-        ASSERT_EQ(coef_create((dir / "c").c_str(), nullptr, 0, &cosine_table, nullptr), COEF_OPENED);
-        ASSERT_EQ(coef_create((dir / "s").c_str(), nullptr, 0, &sine_table, nullptr), COEF_OPENED);
-        const CoefForm floats = {.floats = true};
-        CoefTableWriter cosines_out, sines_out;
-        coef_table_begin(&cosines_out, cosine_table, {"", "c", twiddle_table_lines(n)}, floats);
-        coef_table_begin(&sines_out, sine_table, {"", "s", twiddle_table_lines(n)}, floats);
-        ASSERT_EQ(write_twiddle_tables(n, TRIG_PI, &cosines_out, &sines_out), TWIDDLE_TABLES_WRITTEN);
-        ASSERT_TRUE(coef_close_writer(cosine_table));
-        ASSERT_TRUE(coef_close_writer(sine_table));
-        ASSERT_EQ(coef_commit_outputs(), nullptr);
+        write_tables(n, CoefForm{.floats = true}, dir / "c", dir / "s");
         std::istringstream cosines(file_read(dir / "c"));
         std::istringstream sines(file_read(dir / "s"));
         int nq = n / 4;
