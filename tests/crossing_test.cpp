@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <queue>
 #include <string>
@@ -1082,6 +1083,404 @@ void cross_unit(const Program& program, int unit)
                 cross.runs(), seconds);
 }
 
+// ---- The forms of the toolchains
+
+// The forms beyond the cross's own options, each crossed with every unit of
+// answers: assembler data, hex, floats, the half spectrum, the natural
+// order.  Each run keeps the invariants above; one that succeeds holds the
+// values of its twin, the run of the same answers in the default text
+// format with the same choice of entries (--half, --layout=natural), and a
+// --check of what it wrote passes.
+enum FormValues { FLOAT_LINES, Q_LINES, HEX_LINES, C_FLOATS, C_INTEGERS, DC_WORDS, GAS_Q, GAS_FLOATS, GAS_DOUBLES, SAME_AS_TWIN };
+
+struct ToolchainForm {
+    const char* name;
+    std::vector<std::string> options;  // the form's own...
+    std::vector<std::string> entries;  // ...and those that choose the entries, which its twin has too
+    FormValues values;
+    int q_bits;
+    const char* program;  // nullptr: both
+};
+
+const std::vector<ToolchainForm>& toolchain_forms()
+{
+    static const std::vector<ToolchainForm> forms = {
+        {"float lines", {"--format=float"}, {}, FLOAT_LINES, 0, nullptr},
+        {"a C array of floats", {"--format=float", "--c-array", "--c-attribute=alignas(16)"}, {}, C_FLOATS, 0, nullptr},
+        {"GNU-assembler floats", {"--format=float", "--asm=gas"}, {}, GAS_FLOATS, 0, nullptr},
+        {"GNU-assembler doubles", {"--asm=gas", "--section=.data.t", "--align=64"}, {}, GAS_DOUBLES, 0, nullptr},
+        {"dc directives of Q15", {"--format=q15", "--asm=dc"}, {}, DC_WORDS, 15, nullptr},
+        {"dc directives of Q23", {"--format=q23", "--asm=dc"}, {}, DC_WORDS, 23, nullptr},
+        {"GNU-assembler Q31", {"--format=q31", "--asm=gas"}, {}, GAS_Q, 31, nullptr},
+        {"GNU-assembler Q15", {"--format=q15", "--asm=gas"}, {}, GAS_Q, 15, nullptr},
+        {"Q16 lines in hex", {"--format=q16", "--hex"}, {}, HEX_LINES, 16, nullptr},
+        {"a C array of Q24 in hex", {"--format=q24", "--hex", "--c-array"}, {}, C_INTEGERS, 24, nullptr},
+        {"the half spectrum", {}, {"--half"}, SAME_AS_TWIN, 0, "xfercoef"},
+        {"the half spectrum in dc directives of Q15", {"--format=q15", "--asm=dc"}, {"--half"}, DC_WORDS, 15, "xfercoef"},
+        {"the half spectrum as floats", {"--format=float"}, {"--half"}, FLOAT_LINES, 0, "xfercoef"},
+        {"the natural order", {}, {"--layout=natural"}, SAME_AS_TWIN, 0, "triglist"},
+        {"the natural order in Q15 lines", {"--format=q15"}, {"--layout=natural"}, Q_LINES, 15, "triglist"},
+        {"the natural order as GNU-assembler floats", {"--format=float", "--asm=gas"}, {"--layout=natural"}, GAS_FLOATS,
+         0, "triglist"},
+        {"the natural order in dc directives of Q31", {"--format=q31", "--asm=dc"}, {"--layout=natural"}, DC_WORDS, 31,
+         "triglist"},
+    };
+    return forms;
+}
+
+// The words of a line after its first tab-separated directive, split at
+// commas (and the blanks after them).
+std::vector<std::string> directive_values(const std::string& line)
+{
+    std::vector<std::string> values;
+    size_t at = line.find('\t', 1);
+    if (at == std::string::npos)
+        return values;
+    for (++at; at <= line.size();) {
+        size_t end = line.find(',', at);
+        values.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+        while (at < line.size() && line[at] == ' ')
+            ++at;
+    }
+    return values;
+}
+
+// A two's-complement integer of bits bits from its hex digits.
+long long from_hex(const std::string& digits, int bits)
+{
+    unsigned long long word = std::stoull(digits, nullptr, 16);
+    return bits < 64 && word >= (1ULL << (bits - 1)) ? static_cast<long long>(word) - (1LL << bits)
+                                                      : static_cast<long long>(word);
+}
+
+// A form's values as numbers: Q integers, floats or doubles.  False, with
+// a failure, when the bytes are not what the form writes.
+bool form_values(const ToolchainForm& form, const std::string& bytes, std::vector<double>* values)
+{
+    values->clear();
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < bytes.size(); at = end + 1) {
+        end = bytes.find('\n', at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a last line without a line feed";
+            return false;
+        }
+        lines.push_back(bytes.substr(at, end - at));
+    }
+    int word = form.q_bits <= 15 ? 16 : form.q_bits <= 23 ? 24 : 32;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        switch (form.values) {
+        case FLOAT_LINES:
+        case Q_LINES:
+        case HEX_LINES:
+        case SAME_AS_TWIN:
+            if (line.empty() || line.back() != '\r') {
+                ADD_FAILURE() << "line " << i + 1 << " without CR LF";
+                return false;
+            }
+            line.pop_back();
+            if (form.values == HEX_LINES)
+                values->push_back(static_cast<double>(from_hex(line.substr(2), word)));
+            else
+                values->push_back(std::strtod(line.c_str(), nullptr));
+            break;
+        case C_FLOATS:
+        case C_INTEGERS:
+            if (line.compare(0, 4, "    ") != 0)
+                break;  // the comment, the include, the declaration, the end
+            for (size_t at = 4; at < line.size();) {
+                size_t end = line.find(',', at);
+                std::string value = line.substr(at, end - at);
+                if (form.values == C_FLOATS)
+                    values->push_back(std::strtod(value.c_str(), nullptr));
+                else
+                    values->push_back(static_cast<double>(from_hex(value.substr(value.find("0x") + 2),
+                                                                   form.q_bits <= 15 ? 16 : 32)));
+                at = end + 2;
+            }
+            break;
+        case DC_WORDS:
+            if (i == 0 || line.compare(0, 4, "\tdc\t") != 0) {
+                if (i != 0) {
+                    ADD_FAILURE() << "line " << i + 1 << " is no dc directive: " << line;
+                    return false;
+                }
+                break;
+            }
+            for (const std::string& value : directive_values(line))
+                values->push_back(static_cast<double>(from_hex(value.substr(1), word)));
+            break;
+        case GAS_Q:
+        case GAS_FLOATS:
+        case GAS_DOUBLES:
+            if (line.compare(0, 6, "\t.2byt") != 0 && line.compare(0, 6, "\t.4byt") != 0 &&
+                line.compare(0, 6, "\t.8byt") != 0)
+                break;
+            for (const std::string& value : directive_values(line)) {
+                std::string digits = value.substr(2);
+                if (form.values == GAS_Q) {
+                    values->push_back(static_cast<double>(from_hex(digits, form.q_bits <= 15 ? 16 : 32)));
+                } else if (form.values == GAS_FLOATS) {
+                    std::uint32_t bits = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
+                    float f;
+                    std::memcpy(&f, &bits, sizeof f);
+                    values->push_back(f);
+                } else {
+                    std::uint64_t bits = std::stoull(digits, nullptr, 16);
+                    double d;
+                    std::memcpy(&d, &bits, sizeof d);
+                    values->push_back(d);
+                }
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+bool q_form(const ToolchainForm& form)
+{
+    return form.values == Q_LINES || form.values == HEX_LINES || form.values == C_INTEGERS ||
+           form.values == DC_WORDS || form.values == GAS_Q;
+}
+
+bool float_form(const ToolchainForm& form)
+{
+    return form.values == FLOAT_LINES || form.values == C_FLOATS || form.values == GAS_FLOATS;
+}
+
+// Whether a twin's value can be written in the form (yes, no, or too near
+// the bound for 15 digits to tell), and whether a written one agrees with it.
+Fit form_fit(const ToolchainForm& form, double v)
+{
+    if (!std::isfinite(v))
+        return form.values == SAME_AS_TWIN ? FITS : DOES_NOT_FIT;
+    if (q_form(form))
+        return fit(v, 0, false);
+    if (float_form(form))
+        return std::fabs(v) <= 3.4e38 ? FITS : std::fabs(v) >= 3.41e38 ? DOES_NOT_FIT : TOO_NEAR;
+    return FITS;
+}
+
+bool form_agrees(const ToolchainForm& form, double written, double v)
+{
+    if (q_form(form)) {
+        double top = std::ldexp(1.0, form.q_bits);
+        double want = std::fmin(v * top, top - 1);
+        return std::fabs(written - want) <= 1.0;
+    }
+    if (float_form(form)) {
+        // Within half the gap to the float on the twin's side of it.
+        float f = static_cast<float>(written);
+        float toward = v > f ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+        double ulp = std::fabs(static_cast<double>(std::nextafter(f, toward)) - f) + 0x1p-149;
+        // The lines hold the float's value to 15 digits, a C array to 9:
+        // either reads back as the float.
+        return std::fabs(static_cast<double>(f) - v) <= 0.5 * ulp + 1e-14 * std::fabs(v);
+    }
+    if (form.values == GAS_DOUBLES)
+        return reference_line(written) == reference_line(v);
+    return written == v || (std::isnan(written) && std::isnan(v));
+}
+
+class FormCross {
+  public:
+    FormCross(const Program& program, int unit)
+        : program_(program), unit_(units_of(program.takes_taps)[static_cast<size_t>(unit)])
+    {
+    }
+
+    void run_form(const ToolchainForm& form, Mode mode)
+    {
+        std::vector<std::string> twin_options = form.entries;
+        std::vector<std::string> options = form.entries;
+        options.insert(options.end(), form.options.begin(), form.options.end());
+        Result twin = run(twin_options, mode);
+        if (form.values == SAME_AS_TWIN) {
+            // Against the whole table: the same values, those the entries choose.
+            Result whole = run({}, mode);
+            if (twin.status == 0 && whole.status == 0)
+                expect_entries(form, twin, whole);
+            return;
+        }
+        Result r = run(options, mode, twin.status == 0);
+        SCOPED_TRACE(describe(options, mode));
+        if (twin.status != 0) {
+            EXPECT_EQ(r.status, twin.status);
+            EXPECT_EQ(r.err, twin.err);
+            return;
+        }
+        bool may_fail = false, must_fail = false;
+        for (const std::string& table : twin.outputs) {
+            // A C array cannot be empty.
+            if (table.empty() && (form.values == C_FLOATS || form.values == C_INTEGERS))
+                may_fail = must_fail = true;
+            for (double v : text_table(table).values) {
+                Fit f = form_fit(form, v);
+                may_fail = may_fail || f != FITS;
+                must_fail = must_fail || f == DOES_NOT_FIT;
+            }
+        }
+        if (r.status != 0) {
+            EXPECT_TRUE(may_fail) << "failed where its twin's values fit: " << r.err;
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err.compare(0, twin.err.size(), twin.err), 0) << r.err;
+            return;
+        }
+        EXPECT_FALSE(must_fail) << "succeeded where a value does not fit the form";
+        for (size_t o = 0; o < r.outputs.size(); ++o) {
+            SCOPED_TRACE(program_.outputs[o]);
+            std::vector<double> written;
+            if (!form_values(form, r.outputs[o], &written))
+                continue;
+            std::vector<double> values = text_table(twin.outputs[o]).values;
+            ASSERT_EQ(written.size(), values.size()) << "values in the form against its twin's lines";
+            for (size_t i = 0; i < written.size(); ++i)
+                if (!form_agrees(form, written[i], values[i])) {
+                    ADD_FAILURE() << "value " << i + 1 << ": " << written[i] << " against the twin's " << values[i];
+                    break;
+                }
+        }
+    }
+
+    int runs() const { return runs_; }
+
+  private:
+    struct Result {
+        int status;
+        std::string out;
+        std::string err;
+        std::vector<std::string> outputs;
+    };
+
+    std::string describe(const std::vector<std::string>& options, Mode mode) const
+    {
+        std::string text = program_.name;
+        for (const std::string& o : options)
+            text += " " + o;
+        return text + (mode == ARGUMENTS ? " with the answers as arguments" : " with the answers typed") + ", " +
+               unit_.name;
+    }
+
+    // A run of the options in a folder of the tap file alone, the
+    // invariants kept; with check, then its --check of what it wrote.
+    Result run(const std::vector<std::string>& options, Mode mode, bool check = true)
+    {
+        SCOPED_TRACE(describe(options, mode));
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path))
+            std::filesystem::remove_all(entry.path());
+        if (program_.takes_taps)
+            file_write(dir_ / TAP_FILE, TAP_KINDS[static_cast<size_t>(unit_.tap_kind)].bytes);
+        Folder before = folder_of(dir_.path);
+        ProgramResult r = start(options, mode);
+        Folder after = folder_of(dir_.path);
+        EXPECT_TRUE(r.status >= 0 && r.status <= 2) << "status " << r.status << ": " << r.err;
+        if (r.status != 0) {
+            EXPECT_NE(r.err, "") << "status " << r.status << " without a message";
+            EXPECT_EQ(folder_changes(before, after), "") << r.err;
+            return {r.status, r.out, r.err, {}};
+        }
+        EXPECT_EQ(folder_changes(before, after, program_.outputs), "");
+        Result result = {r.status, r.out, r.err, {}};
+        for (const std::string& output : program_.outputs)
+            result.outputs.push_back(file_exists(dir_ / output) ? file_read(dir_ / output) : "");
+        if (check && whole_cross()) {
+            std::vector<std::string> checking = options;
+            checking.push_back("--check");
+            ProgramResult c = start(checking, mode);
+            EXPECT_EQ(c.status, 0) << "a --check of what it wrote: " << c.err;
+            EXPECT_EQ(c.err, r.err);
+            EXPECT_EQ(folder_of(dir_.path), after) << "the check changed its folder";
+        }
+        return result;
+    }
+
+    ProgramResult start(const std::vector<std::string>& options, Mode mode)
+    {
+        RunConditions conditions = {.arguments = options};
+        std::string input;
+        for (const std::string& answer : answers(program_, unit_)) {
+            if (mode == ARGUMENTS)
+                conditions.arguments.push_back(answer);
+            else
+                input += (input.empty() ? "" : " ") + answer;
+        }
+        if (mode == TYPED)
+            input += "\n";
+        ++runs_;
+        return program_run(program_.path, dir_.path, input, conditions);
+    }
+
+    // The entries a choice keeps, against the whole table: xfercoef's bins
+    // 0 to SIZE/2; triglist's natural order holds cos 0 and sin 0 first,
+    // the same as the radix-4 table's first line.
+    void expect_entries(const ToolchainForm& form, const Result& chosen, const Result& whole)
+    {
+        SCOPED_TRACE(std::string(form.name) + ", " + unit_.name);
+        for (size_t o = 0; o < chosen.outputs.size(); ++o) {
+            const std::string& part = chosen.outputs[o];
+            const std::string& all = whole.outputs[o];
+            if (program_.takes_taps) {
+                size_t size = static_cast<size_t>(std::stoll(unit_.size));
+                EXPECT_EQ(part.size(), (size / 2 + 1) * LINE_BYTES);
+                EXPECT_EQ(all.compare(0, part.size(), part), 0) << "the half spectrum is not the table's start";
+            } else {
+                size_t length = static_cast<size_t>(std::stoll(unit_.size));
+                EXPECT_EQ(part.size(), length * LINE_BYTES);
+                if (!all.empty() && !part.empty()) {
+                    EXPECT_EQ(part.compare(0, LINE_BYTES, all, 0, LINE_BYTES), 0);
+                }
+            }
+        }
+    }
+
+    const Program& program_;
+    const Unit& unit_;
+    ScratchDir dir_;
+    int runs_ = 0;
+};
+
+// Natively every form meets every unit in both ways of running; under an
+// emulator and the sanitizers, with the answers as arguments, each form a
+// third of xfercoef's units (so that it still meets every size class and
+// every kind of tap file) and every triglist length.
+void cross_forms(const Program& program, int unit)
+{
+    const Unit& u = units_of(program.takes_taps)[static_cast<size_t>(unit)];
+    EndToEndRecord record(std::string("forms, ") + u.name);
+    FormCross cross(program, unit);
+    const std::vector<ToolchainForm>& forms = toolchain_forms();
+    for (size_t f = 0; f < forms.size(); ++f) {
+        if (forms[f].program != nullptr && std::strcmp(forms[f].program, program.name) != 0)
+            continue;
+        if (!whole_cross() && program.takes_taps && (f + static_cast<size_t>(unit)) % 3 != 0)
+            continue;
+        for (int m = 0; m < (whole_cross() ? MODES : 1); ++m) {
+            SCOPED_TRACE(forms[f].name);
+            cross.run_form(forms[f], static_cast<Mode>(m));
+        }
+    }
+    std::printf("%s, %s on %s: the forms of the toolchains in %d runs\n", program.name, u.name.c_str(),
+                test_platform().c_str(), cross.runs());
+}
+
+class XfercoefForms : public testing::TestWithParam<int> {};
+class TriglistForms : public testing::TestWithParam<int> {};
+
+TEST_P(XfercoefForms, KeepTheInvariantsAndTheTwinsValues)
+{
+    cross_forms(xfercoef(), GetParam());
+}
+
+TEST_P(TriglistForms, KeepTheInvariantsAndTheTwinsValues)
+{
+    cross_forms(triglist(), GetParam());
+}
+
 class XfercoefCrossing : public testing::TestWithParam<int> {};
 class TriglistCrossing : public testing::TestWithParam<int> {};
 
@@ -1118,5 +1517,10 @@ int length_count()
 }
 
 INSTANTIATE_TEST_SUITE_P(Crossing, TriglistCrossing, testing::Range(0, length_count()), triglist_unit_name);
+
+INSTANTIATE_TEST_SUITE_P(Crossing, XfercoefForms,
+                         testing::Range(0, static_cast<int>(SIZE_CLASSES.size() * TAP_KINDS.size())),
+                         xfercoef_unit_name);
+INSTANTIATE_TEST_SUITE_P(Crossing, TriglistForms, testing::Range(0, length_count()), triglist_unit_name);
 
 }  // namespace
