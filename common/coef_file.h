@@ -197,9 +197,6 @@ struct CoefForm {
     const char* c_attribute = nullptr;   // what stands before a C array's declaration
 };
 
-// The layout that the form's options choose.
-CoefLayout coef_form_layout(const CoefForm& form);
-
 // The options that choose a form (the console takes them among the options
 // that both programs share): "--format=FORMAT" (text, qN or float),
 // "--c-array", "--asm=dc" or "--asm=gas", "--hex", "--align=B" (a power of

@@ -570,7 +570,8 @@ static const FormRow FORMS[] = {
     {COEF_GAS, true, 8, c_array_first_line, gas_head, gas_tail, gas_line_start, ", ", "", "\n", put_gas_value},
 };
 
-CoefLayout coef_form_layout(const CoefForm& form)
+// The layout that the form's options choose.
+static CoefLayout layout_of(const CoefForm& form)
 {
     return form.c_array ? COEF_C_ARRAY
            : form.assembler == COEF_ASSEMBLER_DC ? COEF_DC
@@ -582,7 +583,7 @@ CoefTableOutcome coef_table_begin(CoefTableWriter* out, CoefWriter* writer, cons
                                   const CoefForm& form)
 {
     int row = 0;
-    while (FORMS[row].layout != coef_form_layout(form))
+    while (FORMS[row].layout != layout_of(form))
         ++row;
     *out = CoefTableWriter{writer, form, table, row, power_of_half(form.shift), 0, 0, false, false, 0, 0.0};
     if (table.count == 0 && !FORMS[row].holds_empty)

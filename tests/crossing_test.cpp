@@ -262,6 +262,24 @@ std::vector<std::string> answers(const Program& program, const Unit& unit)
 
 enum Mode { ARGUMENTS, TYPED, MODES };
 
+// A run of the program with the options and the unit's answers, given as
+// arguments or typed, in the folder.
+ProgramResult run_with_answers(const Program& program, const Unit& unit, const std::vector<std::string>& options,
+                               Mode mode, const std::string& dir)
+{
+    RunConditions conditions = {.arguments = options};
+    std::string input;
+    for (const std::string& answer : answers(program, unit)) {
+        if (mode == ARGUMENTS)
+            conditions.arguments.push_back(answer);
+        else
+            input += (input.empty() ? "" : " ") + answer;
+    }
+    if (mode == TYPED)
+        input += "\n";
+    return program_run(program.path, dir, input, conditions);
+}
+
 // ---- The rows and their pairwise cover
 
 struct Row {
@@ -686,17 +704,7 @@ class UnitCross {
     {
         Ran ran;
         ran.before = folder_of(dir_.path);
-        RunConditions conditions = {.arguments = option_arguments(set)};
-        std::string input;
-        for (const std::string& answer : answers(program_, unit_)) {
-            if (mode == ARGUMENTS)
-                conditions.arguments.push_back(answer);
-            else
-                input += (input.empty() ? "" : " ") + answer;
-        }
-        if (mode == TYPED)
-            input += "\n";
-        ran.result = program_run(program_.path, dir_.path, input, conditions);
+        ran.result = run_with_answers(program_, unit_, option_arguments(set), mode, dir_.path);
         ran.after = folder_of(dir_.path);
         ++runs_;
         return ran;
@@ -1401,18 +1409,8 @@ class FormCross {
 
     ProgramResult start(const std::vector<std::string>& options, Mode mode)
     {
-        RunConditions conditions = {.arguments = options};
-        std::string input;
-        for (const std::string& answer : answers(program_, unit_)) {
-            if (mode == ARGUMENTS)
-                conditions.arguments.push_back(answer);
-            else
-                input += (input.empty() ? "" : " ") + answer;
-        }
-        if (mode == TYPED)
-            input += "\n";
         ++runs_;
-        return program_run(program_.path, dir_.path, input, conditions);
+        return run_with_answers(program_, unit_, options, mode, dir_.path);
     }
 
     // The entries a choice keeps, against the whole table: xfercoef's bins

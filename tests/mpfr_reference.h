@@ -28,22 +28,32 @@ inline void mpfr_cos_sin_nearest(double a, double* cosine, double* sine)
     mpfr_set_emax(saved_max);
 }
 
-// The Q integer nearest the exact cos a (sine false) or sin a times
-// 2^q_bits, from 300 bits of it (no tie can arise: the cosine and sine of
-// a nonzero double are irrational), 2^q_bits written as 2^q_bits - 1.
-inline long long mpfr_q_nearest(double a, bool sine, int q_bits)
+// The exact cos a (sine false) or sin a to 300 bits, into y (initialized
+// with that precision by the caller).
+inline void mpfr_cos_or_sin_300(double a, bool sine, mpfr_t y)
 {
-    mpfr_t x, y;
-    mpfr_inits2(300, x, y, static_cast<mpfr_ptr>(nullptr));
+    mpfr_t x;
+    mpfr_init2(x, 300);
     mpfr_set_d(x, a, MPFR_RNDN);
     if (sine)
         mpfr_sin(y, x, MPFR_RNDN);
     else
         mpfr_cos(y, x, MPFR_RNDN);
+    mpfr_clear(x);
+}
+
+// The Q integer nearest the exact cos a (sine false) or sin a times
+// 2^q_bits, from 300 bits of it (no tie can arise: the cosine and sine of
+// a nonzero double are irrational), 2^q_bits written as 2^q_bits - 1.
+inline long long mpfr_q_nearest(double a, bool sine, int q_bits)
+{
+    mpfr_t y;
+    mpfr_init2(y, 300);
+    mpfr_cos_or_sin_300(a, sine, y);
     mpfr_mul_2si(y, y, q_bits, MPFR_RNDN);
     mpfr_rint(y, y, MPFR_RNDN);
     long long q = mpfr_get_si(y, MPFR_RNDN);
-    mpfr_clears(x, y, static_cast<mpfr_ptr>(nullptr));
+    mpfr_clear(y);
     long long top = 1LL << q_bits;
     return q == top ? top - 1 : q;
 }
@@ -52,14 +62,10 @@ inline long long mpfr_q_nearest(double a, bool sine, int q_bits)
 // it (no tie can arise, as above).
 inline float mpfr_float_nearest(double a, bool sine)
 {
-    mpfr_t x, y;
-    mpfr_inits2(300, x, y, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_d(x, a, MPFR_RNDN);
-    if (sine)
-        mpfr_sin(y, x, MPFR_RNDN);
-    else
-        mpfr_cos(y, x, MPFR_RNDN);
+    mpfr_t y;
+    mpfr_init2(y, 300);
+    mpfr_cos_or_sin_300(a, sine, y);
     float f = mpfr_get_flt(y, MPFR_RNDN);
-    mpfr_clears(x, y, static_cast<mpfr_ptr>(nullptr));
+    mpfr_clear(y);
     return f;
 }

@@ -41,6 +41,23 @@ void write_tables(int n, const CoefForm& form, const std::string& c, const std::
     ASSERT_EQ(coef_commit_outputs(), nullptr);
 }
 
+// The angle of each line of the tables for the FFT length n, in line
+// order: a position times a step, in doubles, the test's own statement of
+// the rows.
+std::vector<double> line_angles(int n)
+{
+    int nq = n / 4;
+    std::vector<std::int16_t> positions(MAX_POSITION_COUNT);
+    fill_position_table(nq, positions.data());
+    double theta = (TRIG_PI * 2.0) / n;
+    const double steps[3] = {theta, theta * 3.0, theta * 2.0};
+    std::vector<double> angles;
+    for (int j = 0; j < nq; ++j)
+        for (double step : steps)
+            angles.push_back(positions[j] * step);
+    return angles;
+}
+
 TEST(WriteTwiddleTablesReference, EveryLineIsTheNearestDoublesRendering)
 {
     std::vector<int> lengths = {66, 100, 1025, 32767};
@@ -48,7 +65,6 @@ TEST(WriteTwiddleTablesReference, EveryLineIsTheNearestDoublesRendering)
         lengths.push_back(n);
     long lines = 0;
     long differences = 0;
-    std::vector<std::int16_t> positions(MAX_POSITION_COUNT);
     for (int n : lengths) {
         SCOPED_TRACE(n);
         ScratchDir dir;
@@ -58,22 +74,15 @@ TEST(WriteTwiddleTablesReference, EveryLineIsTheNearestDoublesRendering)
         int nq = n / 4;
         ASSERT_EQ(cosines.size(), 72u * nq);
         ASSERT_EQ(sines.size(), 72u * nq);
-
-        // The angle of each line: a position times a step, in doubles.
-        fill_position_table(nq, positions.data());
-        double theta = (TRIG_PI * 2.0) / n;
-        const double steps[3] = {theta, theta * 3.0, theta * 2.0};
-        for (int j = 0; j < nq; ++j) {
-            for (int s = 0; s < 3; ++s) {
-                double cosine, sine;
-                mpfr_cos_sin_nearest(positions[j] * steps[s], &cosine, &sine);
-                size_t at = 24 * (3 * j + s);
-                bool same = cosines.compare(at, 24, reference_line(cosine)) == 0 &&
-                            sines.compare(at, 24, reference_line(sine)) == 0;
-                if (!same && ++differences <= 5)
-                    ADD_FAILURE() << "line " << 3 * j + s + 1;
-                lines += 2;
-            }
+        std::vector<double> angles = line_angles(n);
+        for (size_t line = 0; line < angles.size(); ++line) {
+            double cosine, sine;
+            mpfr_cos_sin_nearest(angles[line], &cosine, &sine);
+            bool same = cosines.compare(24 * line, 24, reference_line(cosine)) == 0 &&
+                        sines.compare(24 * line, 24, reference_line(sine)) == 0;
+            if (!same && ++differences <= 5)
+                ADD_FAILURE() << "line " << line + 1;
+            lines += 2;
         }
     }
     EXPECT_EQ(differences, 0);
@@ -120,7 +129,6 @@ TEST(QTablesReference, EveryIntegerIsTheNearestToTheExactValue)
     for (int n = 4096; n <= 16384; n *= 4)
         every.push_back(n);
     const Run runs[] = {{15, every}, {23, every}, {31, every}, {1, {4, 64, 1024}}, {30, {64, 1025, 4096}}};
-    std::vector<std::int16_t> positions(MAX_POSITION_COUNT);
     long values = 0;
     long differences = 0;
     for (const Run& run : runs) {
@@ -131,19 +139,13 @@ TEST(QTablesReference, EveryIntegerIsTheNearestToTheExactValue)
             q_tables(n, run.q_bits, &cosines, &sines);
             ASSERT_EQ(cosines.size(), 3u * nq);
             ASSERT_EQ(sines.size(), 3u * nq);
-            fill_position_table(nq, positions.data());
-            double theta = (TRIG_PI * 2.0) / n;
-            const double steps[3] = {theta, theta * 3.0, theta * 2.0};
-            for (int j = 0; j < nq; ++j) {
-                for (int s = 0; s < 3; ++s) {
-                    double a = positions[j] * steps[s];
-                    int line = 3 * j + s;
-                    bool same = cosines[line] == mpfr_q_nearest(a, false, run.q_bits) &&
-                                sines[line] == mpfr_q_nearest(a, true, run.q_bits);
-                    if (!same && ++differences <= 5)
-                        ADD_FAILURE() << "line " << line + 1;
-                    values += 2;
-                }
+            std::vector<double> angles = line_angles(n);
+            for (size_t line = 0; line < angles.size(); ++line) {
+                bool same = cosines[line] == mpfr_q_nearest(angles[line], false, run.q_bits) &&
+                            sines[line] == mpfr_q_nearest(angles[line], true, run.q_bits);
+                if (!same && ++differences <= 5)
+                    ADD_FAILURE() << "line " << line + 1;
+                values += 2;
             }
         }
     }
@@ -160,7 +162,6 @@ TEST(FloatTablesReference, EveryFloatIsTheNearestToTheExactValue)
     std::vector<int> lengths = {100, 1025, 32767};
     for (int n = 4; n <= 16384; n *= 4)
         lengths.push_back(n);
-    std::vector<std::int16_t> positions(MAX_POSITION_COUNT);
     long values = 0;
     long differences = 0;
     for (int n : lengths) {
@@ -169,22 +170,16 @@ TEST(FloatTablesReference, EveryFloatIsTheNearestToTheExactValue)
         write_tables(n, CoefForm{.floats = true}, dir / "c", dir / "s");
         std::istringstream cosines(file_read(dir / "c"));
         std::istringstream sines(file_read(dir / "s"));
-        int nq = n / 4;
-        fill_position_table(nq, positions.data());
-        double theta = (TRIG_PI * 2.0) / n;
-        const double steps[3] = {theta, theta * 3.0, theta * 2.0};
-        for (int j = 0; j < nq; ++j) {
-            for (int k = 0; k < 3; ++k) {
-                double a = positions[j] * steps[k];
-                double c = 0.0, s = 0.0;
-                ASSERT_TRUE(cosines >> c);
-                ASSERT_TRUE(sines >> s);
-                bool same = static_cast<float>(c) == mpfr_float_nearest(a, false) &&
-                            static_cast<float>(s) == mpfr_float_nearest(a, true);
-                if (!same && ++differences <= 5)
-                    ADD_FAILURE() << "line " << 3 * j + k + 1;
-                values += 2;
-            }
+        std::vector<double> angles = line_angles(n);
+        for (size_t line = 0; line < angles.size(); ++line) {
+            double c = 0.0, s = 0.0;
+            ASSERT_TRUE(cosines >> c);
+            ASSERT_TRUE(sines >> s);
+            bool same = static_cast<float>(c) == mpfr_float_nearest(angles[line], false) &&
+                        static_cast<float>(s) == mpfr_float_nearest(angles[line], true);
+            if (!same && ++differences <= 5)
+                ADD_FAILURE() << "line " << line + 1;
+            values += 2;
         }
     }
     EXPECT_EQ(differences, 0);

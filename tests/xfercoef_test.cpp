@@ -392,7 +392,7 @@ TEST(Xfercoef, LeavesEveryOutputAsItWasWhenARunFails)
 // for each signal: at the last prompt (the real file's name created, its
 // file written aside and empty), and in the middle of writing (the
 // imaginary file a FIFO that is not read).
-std::vector<FailingRun> signal_runs(const std::vector<std::pair<int, std::string>>& signals)
+std::vector<FailingRun> signal_runs(const NamedSignals& signals)
 {
     const std::string TO_IMAG = until_size(3) + REAL_PROMPT + IMAG_PROMPT;
     std::vector<FailingRun> runs;
