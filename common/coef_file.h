@@ -503,8 +503,11 @@ CoefParseResult coef_parse_line(const char* line, std::size_t length, double* va
 // The value-line reader without the value, for a pass that only checks:
 // the same result as coef_parse_line, and for a number whether its value
 // there would be an infinity (*beyond_range), decided from its digits'
-// places and converted only when the leading digit stands at 10^308.
-CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyond_range);
+// places and converted only when the leading digit stands at 10^308; and,
+// when text_after_number is not null, what coef_text_after_number would
+// tell of the line.
+CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyond_range,
+                                bool* text_after_number = nullptr);
 
 // Whether the line holds a number (as coef_check_line finds it) followed
 // by anything but white space before its end: the strict reading's test.

@@ -322,12 +322,23 @@ CoefParseResult coef_parse_line(const char* line, std::size_t length, double* va
     return result;
 }
 
-CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyond_range)
+// Whether anything but white space follows the number, before the line's end.
+static bool text_after(const NumberText& number, const char* line, std::size_t length)
+{
+    for (const char* p = number.end; p < line + length && *p != '\0'; ++p)
+        if (!is_white_space(*p))
+            return true;
+    return false;
+}
+
+CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyond_range, bool* text_after_number)
 {
     NumberText number;
     CoefParseResult result = scan_line<false>(line, length, &number);
     if (result != COEF_PARSE_NUMBER)
         return result;
+    if (text_after_number != nullptr)
+        *text_after_number = text_after(number, line, length);
     // The number lies in [10^L, 10^(L+1)), L the decimal exponent of its
     // leading digit; the largest double is 1.797...e308.  L <= 307 is within
     // the range, L >= 309 beyond it, L = 308 is converted to tell.  L cannot
@@ -349,10 +360,5 @@ CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyo
 bool coef_text_after_number(const char* line, std::size_t length)
 {
     NumberText number;
-    if (scan_line<false>(line, length, &number) != COEF_PARSE_NUMBER)
-        return false;
-    for (const char* p = number.end; p < line + length && *p != '\0'; ++p)
-        if (!is_white_space(*p))
-            return true;
-    return false;
+    return scan_line<false>(line, length, &number) == COEF_PARSE_NUMBER && text_after(number, line, length);
 }

@@ -11,7 +11,8 @@
 // message, 2 with the usage line alone; a run that fails leaves every file of
 // its folder as it was and makes nothing new.  A run that succeeds agrees
 // with its twin in the default text format, the run of the same answers and
-// --strict without other options, and a --check of what it wrote passes.
+// --strict and reading of the taps without other options, and a --check of
+// what it wrote passes.
 // The twin is the reference: no value here is computed but by the programs.
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ namespace {
 
 // Each option of the cross and the arguments it is given as; nullptr leaves
 // it out.
-enum OptionDimension { FORMAT, SHIFT, TOLERANCE, C_ARRAY, CHECK, STRICT, OPTION_DIMENSIONS };
+enum OptionDimension { FORMAT, SHIFT, TOLERANCE, C_ARRAY, CHECK, STRICT, TAPS, OPTION_DIMENSIONS };
 const std::vector<const char*> OPTION_VALUES[OPTION_DIMENSIONS] = {
     {nullptr, "--format=text", "--format=q1", "--format=q15", "--format=q16", "--format=q23", "--format=q24",
      "--format=q31"},
@@ -49,6 +50,7 @@ const std::vector<const char*> OPTION_VALUES[OPTION_DIMENSIONS] = {
     {nullptr, "--c-array"},
     {nullptr, "--check"},
     {nullptr, "--strict"},
+    {nullptr, "--taps=csv"},
 };
 const int FIRST_Q_FORMAT = 2;  // OPTION_VALUES[FORMAT] from here on are qN
 const int TOLERANCE_ZERO = 1;  // OPTION_VALUES[TOLERANCE]: --tolerance=0
@@ -138,21 +140,25 @@ bool in_cross(const Program& program, const OptionSet& set)
 }
 
 // Whether the program takes the option set, as its manual page says: a
-// shift only with a Q format, and only xfercoef has one; a tolerance only
-// with --check, the text format and no --c-array.
+// shift only with a Q format, and only xfercoef has one, as it alone has a
+// tap file to read as csv; a tolerance only with --check, the text format
+// and no --c-array.
 bool accepted(const Program& program, const OptionSet& set)
 {
+    if (set[TAPS] != 0 && !program.takes_taps)
+        return false;
     if (set[SHIFT] != 0 && (!program.takes_taps || q_bits(set) == 0))
         return false;
     return set[TOLERANCE] == 0 || (set[CHECK] != 0 && q_bits(set) == 0 && set[C_ARRAY] == 0);
 }
 
 // The run in the default text format that a run's values are held to: the
-// same answers and --strict, nothing else.
+// same answers, --strict and reading of the taps, nothing else.
 int twin_of(const OptionSet& set)
 {
     OptionSet twin = {};
     twin[STRICT] = set[STRICT];
+    twin[TAPS] = set[TAPS];
     return option_index(twin);
 }
 
@@ -208,6 +214,9 @@ const std::vector<TapKind> TAP_KINDS = {
     {"overflowing_tap", "0.5\n1e400\n"},
     {"text_after_numbers", "-0.5 volts\r\n-0.5,25\r\n"},
     {"not_a_number", "0.25\nnan\n"},
+    // Three taps and a comment on one line, a fourth on the next: one tap
+    // and a warning read as lines, four as csv.
+    {"row_of_taps", "0.03,0.05, 0.02 # three\n0.04\n"},
 };
 
 // A unit of answers: what each run of a case answers.
@@ -1126,6 +1135,11 @@ const std::vector<ToolchainForm>& toolchain_forms()
         {"the half spectrum", {}, {"--half"}, SAME_AS_TWIN, 0, "xfercoef"},
         {"the half spectrum in dc directives of Q15", {"--format=q15", "--asm=dc"}, {"--half"}, DC_WORDS, 15, "xfercoef"},
         {"the half spectrum as floats", {"--format=float"}, {"--half"}, FLOAT_LINES, 0, "xfercoef"},
+        {"csv taps as GNU-assembler floats", {"--format=float", "--asm=gas"}, {"--taps=csv"}, GAS_FLOATS, 0,
+         "xfercoef"},
+        {"csv taps, the half spectrum in dc directives of Q15", {"--format=q15", "--asm=dc"}, {"--taps=csv", "--half"},
+         DC_WORDS, 15, "xfercoef"},
+        {"csv taps in Q16 lines in hex", {"--format=q16", "--hex"}, {"--taps=csv"}, HEX_LINES, 16, "xfercoef"},
         {"the natural order", {}, {"--layout=natural"}, SAME_AS_TWIN, 0, "triglist"},
         {"the natural order in Q15 lines", {"--format=q15"}, {"--layout=natural"}, Q_LINES, 15, "triglist"},
         {"the natural order as GNU-assembler floats", {"--format=float", "--asm=gas"}, {"--layout=natural"}, GAS_FLOATS,

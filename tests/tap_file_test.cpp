@@ -72,13 +72,14 @@ TEST(TapFileCount, CountsLinesAndNamesTheFirstBadOne)
 TEST(TapFileCount, RefusesStrictlyWhatTheDefaultLetsPass)
 {
     // Default and strict results of the same file: text after the number
-    // and a line longer than 255 characters (whose first piece is named).
+    // (which the default notes, for its first line) and a line longer than
+    // 255 characters (whose first piece is named).
     struct Case {
         const char* name;
         std::string bytes;
         TapFileStatus by_default;
         TapFileStatus strict;
-        int line_number;  // strict, when refused
+        int line_number;  // strict, when refused; by default, the line noted for its text
         std::string line;
     };
     const std::string long_line = std::string(250, ' ') + "12345" + "678\n";
@@ -87,6 +88,7 @@ TEST(TapFileCount, RefusesStrictlyWhatTheDefaultLetsPass)
         {"a comma for the point", "1\n1,5e-3\n", TAP_FILE_OK, TAP_FILE_TEXT_AFTER_NUMBER, 2, "1,5e-3\n"},
         {"a letter O for a zero", "0.01O3\n", TAP_FILE_OK, TAP_FILE_TEXT_AFTER_NUMBER, 1, "0.01O3\n"},
         {"an exponent letter without digits", "2e\n", TAP_FILE_OK, TAP_FILE_TEXT_AFTER_NUMBER, 1, "2e\n"},
+        {"the first of two lines with text", "1\n2 #\n3 #\n", TAP_FILE_OK, TAP_FILE_TEXT_AFTER_NUMBER, 2, "2 #\n"},
         {"a line of 258 characters", "1\n" + long_line, TAP_FILE_OK, TAP_FILE_LINE_TOO_LONG, 2, long_line.substr(0, 255)},
         {"255 characters and the line feed", std::string(254, ' ') + "7\n", TAP_FILE_NOT_A_NUMBER,
          TAP_FILE_LINE_TOO_LONG, 1, std::string(254, ' ') + "7"},
@@ -107,6 +109,62 @@ TEST(TapFileCount, RefusesStrictlyWhatTheDefaultLetsPass)
                 EXPECT_EQ(count.line_number, c.line_number);
                 EXPECT_EQ(std::string(count.line), c.line);
             }
+            bool noted = !strict && c.strict == TAP_FILE_TEXT_AFTER_NUMBER;
+            EXPECT_EQ(count.text_after_line_number, noted ? c.line_number : 0);
+            EXPECT_EQ(std::string(count.text_after_line), noted ? c.line : "");
+        }
+    }
+}
+
+TEST(TapFileCsv, ReadsEveryTapOfEveryLineInReadingOrder)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TapFileStatus status;
+        std::vector<double> taps;  // when OK
+        int line_number;           // when a line is bad
+        std::string line;          // its first 255 characters as read
+    };
+    // Lines of more than a piece of the reader (255 characters).
+    const std::string wide = std::string(250, ' ') + "1234567,8\n";
+    const std::string wide_bad = std::string(300, ',') + "x\n";
+    const Case cases[] = {
+        {"a row, a column and a table", "1,2\n3\n4 5\t6;7\r\n", TAP_FILE_OK, {1, 2, 3, 4, 5, 6, 7}, 0, ""},
+        {"empty fields, comments and lines without taps", ",1,,2,\n\n#,3\n%\n 4 %5\n;\n", TAP_FILE_OK, {1, 2, 4}, 0,
+         ""},
+        {"a tap across the reader's pieces", wide, TAP_FILE_OK, {1234567, 8}, 0, ""},
+        {"the number rule's forms", "+1.5e-3,-.5,7.,1E2\n", TAP_FILE_OK, {1.5e-3, -.5, 7., 1E2}, 0, ""},
+        {"decimal commas: a semicolon in the first line with a tap", "#;\n,\n1;2\n3,5\n", TAP_FILE_TEXT_AFTER_NUMBER,
+         {}, 4, "3,5\n"},
+        {"a semicolon in a comment does not count", "1 #;\n2,5\n", TAP_FILE_OK, {1, 2, 5}, 0, ""},
+        {"text after a tap", "1\n2 3x\n", TAP_FILE_TEXT_AFTER_NUMBER, {}, 2, "2 3x\n"},
+        {"an exponent letter without digits", "2e\n", TAP_FILE_TEXT_AFTER_NUMBER, {}, 1, "2e\n"},
+        {"a zero byte in a field", std::string("1\0\n", 3), TAP_FILE_TEXT_AFTER_NUMBER, {}, 1, std::string("1\0\n", 3)},
+        {"no number", "1\n+\n", TAP_FILE_NOT_A_NUMBER, {}, 2, "+\n"},
+        {"beyond the range of doubles", "1,1e309\n", TAP_FILE_OUT_OF_RANGE, {}, 1, "1,1e309\n"},
+        {"a long line, shown in part", wide_bad, TAP_FILE_NOT_A_NUMBER, {}, 1, wide_bad.substr(0, 255)},
+        {"the most taps", repeat("0,", MAX_TAP_COUNT), TAP_FILE_OK, std::vector<double>(MAX_TAP_COUNT, 0.0), 0, ""},
+        {"one tap too many", repeat("0\n", MAX_TAP_COUNT) + "0", TAP_FILE_TOO_MANY_TAPS, {}, 0, ""},
+    };
+    ScratchDir dir;
+    std::vector<double> taps(MAX_TAP_COUNT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_write(dir / "taps.txt", c.bytes);
+        CoefReader* reader = open_file(dir / "taps.txt");
+        ASSERT_NE(reader, nullptr);
+        TapCount count;
+        tap_file_read_csv(reader, &count, taps.data());
+        coef_close_reader(reader);
+        EXPECT_EQ(count.status, c.status);
+        EXPECT_EQ(count.text_after_line_number, 0);
+        if (c.status == TAP_FILE_OK) {
+            EXPECT_EQ(std::vector<double>(taps.begin(), taps.begin() + count.tap_count), c.taps);
+        }
+        if (c.line_number != 0) {
+            EXPECT_EQ(count.line_number, c.line_number);
+            EXPECT_EQ(std::string(count.line, c.line.size()), c.line);
         }
     }
 }

@@ -35,6 +35,12 @@ const std::string THINKING_HARD = "\n\n\t    Thinking hard . . .";
 const std::string DONE = "\n    Done!\n\n";
 const std::string DIFFERENT = "Error: the Cosine table and the Sine table must be different files\n";
 
+// What a length that QUADBFLY.ASM cannot take adds on the error stream.
+std::string length_warning(const std::string& length)
+{
+    return "Warning: the FFT length " + length + " is not a power of four from 64 to 16384\n";
+}
+
 const std::string START = CLEAR + BANNER + LENGTH_PROMPT;
 const std::string ASKED = START + COSINE_PROMPT + SINE_PROMPT;
 
@@ -102,15 +108,15 @@ TEST(Triglist, WritesBothTables)
          {{"sub/cos64", cos64}, {"sub/sin64", sin64}}, {"sub/cos64.txt"}},
         {"long names taken in full", {}, "64 " + long_name + " s\n", ASKED + THINKING + DONE, "", 0,
          {{long_name, cos64}}, {}},
-        {"length 1 leaves both tables empty", {}, "1 c s\n", ASKED + THINKING + DONE, "", 0,
+        {"length 1 leaves both tables empty", {}, "1 c s\n", ASKED + THINKING + DONE, length_warning("1"), 0,
          {{"c", ""}, {"s", ""}}, {}},
-        {"length 3 leaves both tables empty", {}, "3 c s\n", ASKED + THINKING + DONE, "", 0,
+        {"length 3 leaves both tables empty", {}, "3 c s\n", ASKED + THINKING + DONE, length_warning("3"), 0,
          {{"c", ""}, {"s", ""}}, {}},
-        {"a negative length leaves both tables empty", {}, "-64 c s\n", ASKED + THINKING + DONE, "", 0,
+        {"a negative length leaves both tables empty", {}, "-64 c s\n", ASKED + THINKING + DONE, length_warning("-64"), 0,
          {{"c", ""}, {"s", ""}}, {}},
-        {"the smallest count", {}, "-32768 c s\n", ASKED + THINKING + DONE, "", 0, {{"c", ""}}, {}},
+        {"the smallest count", {}, "-32768 c s\n", ASKED + THINKING + DONE, length_warning("-32768"), 0, {{"c", ""}}, {}},
         {"length 1024 thinks", {}, "1024 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}},
-        {"length 1025 thinks hard", {}, "1025 c s\n", ASKED + THINKING_HARD + DONE, "", 0, {}, {}},
+        {"length 1025 thinks hard", {}, "1025 c s\n", ASKED + THINKING_HARD + DONE, length_warning("1025"), 0, {}, {}},
         {"/dev/null as both tables", {}, "64 /dev/null /dev/null\n", ASKED + THINKING + DONE, "", 0, {}, {}, {},
          LINUX_ONLY},
         {"NUL as both tables", {}, "64 NUL NUL\n", ASKED + THINKING + DONE, "", 0, {}, {}, {}, WINDOWS_ONLY},
@@ -127,6 +133,8 @@ TEST(Triglist, WritesBothTables)
         run_case(c);
 }
 
+// Computed as asked, with a word for a length that QUADBFLY.ASM cannot take
+// (the natural order takes every power of two).
 TEST(Triglist, ComputesLengthsTheBannerCallsInvalid)
 {
     // Position 0 comes first in every table: three cosines of 1, three
@@ -136,12 +144,23 @@ TEST(Triglist, ComputesLengthsTheBannerCallsInvalid)
     const std::vector<std::pair<size_t, std::string>> ones = {{0, ONE}, {1, ONE}, {2, ONE}};
     const std::vector<std::pair<size_t, std::string>> zeros = {{0, ZERO}, {1, ZERO}, {2, ZERO}};
     auto tables = [&](size_t lines) { return std::vector<ExpectedLines>{{"c", lines, ones}, {"s", lines, zeros}}; };
+    const std::vector<std::pair<size_t, std::string>> ones_natural = {{0, ONE}};
+    const std::vector<std::pair<size_t, std::string>> zeros_natural = {{0, ZERO}};
     const Case cases[] = {
-        {"length 66", {}, "66 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}, {}, ALL_PLATFORMS, tables(48)},
-        {"length 100", {}, "100 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}, {}, ALL_PLATFORMS, tables(75)},
+        {"length 66", {}, "66 c s\n", ASKED + THINKING + DONE, length_warning("66"), 0, {}, {}, {}, ALL_PLATFORMS, tables(48)},
+        {"length 100", {}, "100 c s\n", ASKED + THINKING + DONE, length_warning("100"), 0, {}, {}, {}, ALL_PLATFORMS, tables(75)},
+        {"length 512, a power of two", {}, "512 c s\n", ASKED + THINKING + DONE, length_warning("512"), 0, {}, {},
+         {}, ALL_PLATFORMS, tables(384)},
+        {"length 1000", {}, "1000 c s\n", ASKED + THINKING + DONE, length_warning("1000"), 0, {}, {}, {},
+         ALL_PLATFORMS, tables(750)},
+        {"length 2", {}, "2 c s\n", ASKED + THINKING + DONE, length_warning("2"), 0, {{"c", ""}, {"s", ""}}, {}},
+        {"length 4096", {}, "4096 c s\n", ASKED + THINKING_HARD + DONE, "", 0, {}, {}, {}, ALL_PLATFORMS,
+         tables(3 * 1024)},
         {"length 16384", {}, "16384 c s\n", ASKED + THINKING_HARD + DONE, "", 0, {}, {}, {}, ALL_PLATFORMS,
          tables(3 * 4096)},
-        {"length 32767", {}, "32767 c s\n", ASKED + THINKING_HARD + DONE, "", 0, {}, {}, {}, ALL_PLATFORMS,
+        {"512 in natural order", {}, "512 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}, {.arguments = {"--layout=natural"}},
+         ALL_PLATFORMS, {{"c", 512, ones_natural}, {"s", 512, zeros_natural}}},
+        {"length 32767", {}, "32767 c s\n", ASKED + THINKING_HARD + DONE, length_warning("32767"), 0, {}, {}, {}, ALL_PLATFORMS,
          tables(3 * 8191)},
     };
     for (const Case& c : cases)
@@ -524,7 +543,7 @@ TEST(Triglist, TakesTheAnswersAsArguments)
          {{"cos64", cos64}, {"sin64", sin64}}, {"x"}, args({"64", "cos64", "sin64"})},
         {"names with blanks", {}, "", "", "", 0, {{"cosine table", cos64}, {"sine table", sin64}}, {},
          args({"64", "cosine table", "sine table"})},
-        {"a negative length is an answer", {}, "", "", "", 0, {{"c", ""}, {"s", ""}}, {}, args({"-64", "c", "s"})},
+        {"a negative length is an answer", {}, "", "", length_warning("-64"), 0, {{"c", ""}, {"s", ""}}, {}, args({"-64", "c", "s"})},
         {"a length with letters after it", {}, "", "", "Error: the FFT length must be a whole number\n", 1, {},
          {"c", "abc"}, args({"64abc", "c", "s"})},
         {"length 0", {}, "", "", "Error: the FFT length must not be 0\n", 1, {}, {"c"}, args({"0", "c", "s"})},
@@ -580,7 +599,7 @@ TEST(Triglist, AnswersHelpVersionAndAWrongCommandLine)
         {"an option of xfercoef's", {}, "", "", USAGE, 2, {}, {"c"}, args({"--format=q15", "--shift=1", "64", "c", "s"})},
         {"a malformed format", {}, "", "", USAGE, 2, {}, {"c"}, args({"--format=q", "64", "c", "s"})},
         {"a format twice", {}, "", "", USAGE, 2, {}, {"c"}, args({"--format=q15", "--format=q15", "64", "c", "s"})},
-        {"-64 is an answer: no positions, empty tables", {}, "", "", "", 0, {{"c", ""}, {"s", ""}}, {},
+        {"-64 is an answer: no positions, empty tables", {}, "", "", length_warning("-64"), 0, {{"c", ""}, {"s", ""}}, {},
          args({"-64", "c", "s"})},
     };
     for (const Case& c : cases)
@@ -662,7 +681,7 @@ TEST(Triglist, ChecksStoredTablesInsteadOfWriting)
         {"both differ", swapped, "", "",
          "c differs from the computed table at line 1\ns differs from the computed table at line 1\n", 1, {}, {},
          args({"--check", "64", "c", "s"})},
-        {"another length", tables, "", "", "c has 48 lines; the computed table has 12\ns has 48 lines; the computed "
+        {"another length", tables, "", "", length_warning("16") + "c has 48 lines; the computed table has 12\ns has 48 lines; the computed "
                                            "table has 12\n",
          1, {}, {}, args({"--check", "16", "c", "s"})},
         {"in the dialogue", tables, "64 c s\n", ASKED + THINKING + DONE, "", 0, {}, {}, args({"--check"})},
@@ -729,7 +748,7 @@ TEST(Triglist, WritesFixedPointTablesAndRefusesStrictlyWhatItWasNotMadeFor)
         {"strict at 128, in the dialogue", {}, "128 c s\n", START, NOT_ADVISED, 1, {}, {"c", "s"}, args({"--strict"})},
         {"strict at 16", {}, "", "", "Error: the FFT length 16 is not a power of four from 64 to 16384\n", 1, {},
          {"c"}, args({"--strict", "16", "c", "s"})},
-        {"C arrays of doubles at 8", {}, "", "", "", 0,
+        {"C arrays of doubles at 8", {}, "", "", length_warning("8"), 0,
          {{"cos8.h", "/* triglist: cosine table, FFT length 8 */\nstatic const double cos8[6] = {\n"
                      "    1.0000000000000000e+000, 1.0000000000000000e+000, 1.0000000000000000e+000, "
                      "7.0710678118654757e-001,\n    -7.0710678118654746e-001, 6.1232339957367660e-017,\n};\n"},
@@ -737,11 +756,11 @@ TEST(Triglist, WritesFixedPointTablesAndRefusesStrictlyWhatItWasNotMadeFor)
                      "    0.0000000000000000e+000, 0.0000000000000000e+000, 0.0000000000000000e+000, "
                      "7.0710678118654746e-001,\n    7.0710678118654757e-001, 1.0000000000000000e+000,\n};\n"}},
          {}, args({"--c-array", "8", "cos8.h", "sin8.h"})},
-        {"C arrays of Q31 at 8", {}, "", "", "", 0,
+        {"C arrays of Q31 at 8", {}, "", "", length_warning("8"), 0,
          {{"c.h", "/* triglist: cosine table, FFT length 8 */\n#include <stdint.h>\nstatic const int32_t c[6] = {\n"
                   "    2147483647, 2147483647, 2147483647, 1518500250,\n    -1518500250, 0,\n};\n"}},
          {}, args({"--c-array", "--format=q31", "8", "c.h", "s.h"})},
-        {"an empty table", {}, "", "", "Error: c.h cannot be a C array\n", 1, {}, {"c.h", "s.h"},
+        {"an empty table", {}, "", "", length_warning("2") + "Error: c.h cannot be a C array\n", 1, {}, {"c.h", "s.h"},
          args({"--c-array", "2", "c.h", "s.h"})},
     };
     for (const Case& c : cases)
@@ -755,15 +774,15 @@ TEST(Triglist, GivesEmptyTablesBelowLengthFourInEveryFormat)
     auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
     const std::string NOT_AN_ARRAY = "Error: c.h cannot be a C array\n";
     const Case cases[] = {
-        {"Q15 at -64", {}, "", "", "", 0, {{"c", ""}, {"s", ""}}, {}, args({"--format=q15", "-64", "c", "s"})},
-        {"Q31 at -32768", {}, "", "", "", 0, {{"c", ""}, {"s", ""}}, {}, args({"--format=q31", "-32768", "c", "s"})},
-        {"Q1 at -4", {}, "", "", "", 0, {{"c", ""}, {"s", ""}}, {}, args({"--format=q1", "-4", "c", "s"})},
-        {"a C array at -4", {}, "", "", NOT_AN_ARRAY, 1, {}, {"c.h", "s.h"}, args({"--c-array", "-4", "c.h", "s.h"})},
-        {"a C array of Q15 at -64", {}, "", "", NOT_AN_ARRAY, 1, {}, {"c.h", "s.h"},
+        {"Q15 at -64", {}, "", "", length_warning("-64"), 0, {{"c", ""}, {"s", ""}}, {}, args({"--format=q15", "-64", "c", "s"})},
+        {"Q31 at -32768", {}, "", "", length_warning("-32768"), 0, {{"c", ""}, {"s", ""}}, {}, args({"--format=q31", "-32768", "c", "s"})},
+        {"Q1 at -4", {}, "", "", length_warning("-4"), 0, {{"c", ""}, {"s", ""}}, {}, args({"--format=q1", "-4", "c", "s"})},
+        {"a C array at -4", {}, "", "", length_warning("-4") + NOT_AN_ARRAY, 1, {}, {"c.h", "s.h"}, args({"--c-array", "-4", "c.h", "s.h"})},
+        {"a C array of Q15 at -64", {}, "", "", length_warning("-64") + NOT_AN_ARRAY, 1, {}, {"c.h", "s.h"},
          args({"--c-array", "--format=q15", "-64", "c.h", "s.h"})},
-        {"a check of Q15 at -64", {{"c", ""}, {"s", ""}}, "", "", "", 0, {{"c", ""}, {"s", ""}}, {},
+        {"a check of Q15 at -64", {{"c", ""}, {"s", ""}}, "", "", length_warning("-64"), 0, {{"c", ""}, {"s", ""}}, {},
          args({"--check", "--format=q15", "-64", "c", "s"})},
-        {"a check of a C array at -64", {{"c.h", "x"}, {"s.h", "y"}}, "", "", NOT_AN_ARRAY, 1,
+        {"a check of a C array at -64", {{"c.h", "x"}, {"s.h", "y"}}, "", "", length_warning("-64") + NOT_AN_ARRAY, 1,
          {{"c.h", "x"}, {"s.h", "y"}}, {}, args({"--check", "--c-array", "-64", "c.h", "s.h"})},
     };
     for (Case c : cases) {
@@ -793,20 +812,20 @@ TEST(Triglist, WritesTheFormsOfTheToolchainsAndTheNaturalOrder)
         return message;
     };
     const Case cases[] = {
-        {"dc directives of Q15", {}, "", "", "", 0,
+        {"dc directives of Q15", {}, "", "", length_warning("16"), 0,
          {{"c", "; triglist: cosine table, FFT length 16\n"
                 "\tdc\t$7FFF,$7FFF,$7FFF,$5A82,$A57E,$0000,$7642,$30FC\n"
                 "\tdc\t$5A82,$30FC,$89BE,$A57E\n"}},
          {}, args({"--format=q15", "--asm=dc"})},
-        {"GNU-assembler Q15", {}, "", "", "", 0,
+        {"GNU-assembler Q15", {}, "", "", length_warning("16"), 0,
          {{"c", "/* triglist: cosine table, FFT length 16 */\n" + GAS_HEAD +
                     "\t.2byte\t0x7FFF, 0x7FFF, 0x7FFF, 0x5A82, 0xA57E, 0x0000, 0x7642, 0x30FC\n"
                     "\t.2byte\t0x5A82, 0x30FC, 0x89BE, 0xA57E\n" + GAS_TAIL}},
          {}, args({"--format=q15", "--asm=gas"})},
-        {"an empty table as dc directives", {}, "", "", "", 0,
+        {"an empty table as dc directives", {}, "", "", length_warning("2"), 0,
          {{"c", "; triglist: cosine table, FFT length 2\n"}, {"s", "; triglist: sine table, FFT length 2\n"}},
          {}, args({"--format=q15", "--asm=dc"}, "2")},
-        {"Q15 lines in hex", {}, "", "", "", 0,
+        {"Q15 lines in hex", {}, "", "", length_warning("8"), 0,
          {{"c", "0x7FFF\r\n0x7FFF\r\n0x7FFF\r\n0x5A82\r\n0xA57E\r\n0x0000\r\n"}}, {},
          args({"--format=q15", "--hex"}, "8")},
         {"natural order at 4", {}, "", "", "", 0, {{"c", ONE + ZERO + MINUS_ONE + ZERO}, {"s", ZERO + ONE + ZERO + MINUS_ONE}},

@@ -64,6 +64,14 @@ std::string warning(int fft_size, int transformed)
            std::to_string(transformed) + " points are transformed\n";
 }
 
+// The warning for text after a tap's number, which the default reading
+// ignores: once a run, for the first such line (as read, its LF included).
+std::string ignored_text(int line_number, const std::string& line, const std::string& tap_name = "taps.txt")
+{
+    return "Warning: text after the number in " + tap_name + " is ignored\n       line " +
+           std::to_string(line_number) + ":" + line + "\n";
+}
+
 std::string repeat(const std::string& text, int times)
 {
     std::string result;
@@ -124,8 +132,8 @@ TEST(Xfercoef, ConvertsTapFiles)
          "taps.txt 4 " + long_name + " im.txt\n", whole_run(3), "", 0, {{long_name, RE3}}, {}},
         {"Ctrl-Z ends the tap file", {{"taps.txt", "1\r\n2\r\n3\r\n\x1a" "garbage\r\n"}},
          "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0, {{"re.txt", RE3}}, {}},
-        {"text after a number is ignored", {{"taps.txt", "1.0D+00 one\n2,0\n  3e\n"}},
-         "taps.txt 4 re.txt im.txt\n", whole_run(3), "", 0, {{"re.txt", RE3}}, {}},
+        {"text after a number is ignored, with a word for its first line", {{"taps.txt", "1.0D+00 one\n2,0\n  3e\n"}},
+         "taps.txt 4 re.txt im.txt\n", whole_run(3), ignored_text(1, "1.0D+00 one\n"), 0, {{"re.txt", RE3}}, {}},
         {"a 300-character line is two taps", {{"taps.txt", std::string(249, ' ') + "12345678901" + std::string(40, ' ') + "\n"}},
          "taps.txt 3 re.txt im.txt\n", whole_run(2), warning(3, 2), 0,
          {{"re.txt", reference_line(123456.0 + 78901.0) + reference_line(123456.0 - 78901.0) + ZERO}}, {}},
@@ -616,6 +624,10 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
         "  --shift=S        with qN: every value times 2^-S first, S from 0 to 62\n"
         "  --hex            with qN: each integer in hex, in its format's word\n"
         "  --half           only the bins 0 to SIZE/2, for a power-of-two SIZE\n"
+        "  --taps=READING   lines (the default): one tap a line, text after its\n"
+        "                   number ignored; or csv: taps separated by commas,\n"
+        "                   semicolons or white space, any number a line, # or %\n"
+        "                   beginning a comment\n"
         "  --c-array        each output as a C array to #include\n"
         "  --c-attribute=TEXT\n"
         "                   with --c-array: TEXT before each array's declaration\n"
@@ -628,7 +640,8 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
         "  --tolerance=T    with --check: each line may differ by T times the largest\n"
         "                   value of its table\n"
         "  --strict         text after a tap's number, a tap line longer than 255\n"
-        "                   characters and a size not a power of two are errors\n"
+        "                   characters (lines) and a size not a power of two are\n"
+        "                   errors\n"
         "  --help           show this text\n"
         "  --version        show the version\n";
     auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
@@ -964,6 +977,90 @@ TEST(Xfercoef, RefusesStrictlyWhatTheDefaultLetsPass)
          "Error: the FFT size 6 is not a power of two\n", 1, {}, {"re.txt"}, {.arguments = {"--strict"}}},
         {"taps that the strict reading takes", {{"taps.txt", " 1.0 \r\n2\t\n3"}}, "", "", "", 0,
          {{"re.txt", RE3}, {"im.txt", IM3}}, {}, args("4")},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+// What a row of taps, a comment or a decimal comma does in the default
+// reading: the run goes on, with a word on the error stream.
+TEST(Xfercoef, SaysSoWhenTextFollowsATap)
+{
+    const std::string one_tap_re = " 2.50000000000000e-001\r\n 2.50000000000000e-001\r\n";
+    const Case cases[] = {
+        {"a row of taps is its first tap", {{"taps.txt", "0.25,0.5,0.25\n"}}, "taps.txt 2 re.txt im.txt\n",
+         whole_run(1), ignored_text(1, "0.25,0.5,0.25\n"), 0, {{"re.txt", one_tap_re}, {"im.txt", ZERO + ZERO}}, {}},
+        {"a comment", {{"taps.txt", "0.25 # the centre tap\r\n"}}, "taps.txt 2 re.txt im.txt\n", whole_run(1),
+         ignored_text(1, "0.25 # the centre tap\n"), 0, {{"re.txt", one_tap_re}}, {}},
+        {"the first such line alone", {{"taps.txt", "1\n2;\n3 x\n"}}, "taps.txt 4 re.txt im.txt\n", whole_run(3),
+         ignored_text(2, "2;\n"), 0, {{"re.txt", RE3}, {"im.txt", IM3}}, {}},
+        {"a last line without LF", {{"taps.txt", "1\n2\n3 V"}}, "taps.txt 4 re.txt im.txt\n", whole_run(3),
+         ignored_text(3, "3 V"), 0, {{"re.txt", RE3}}, {}},
+        {"before an error of a later line", {{"taps.txt", "1 x\nabc\n"}}, "taps.txt 4\n", START,
+         ignored_text(1, "1 x\n") + "Error: floating point number not found in taps.txt\n       line 2:abc\n\n", 1, {},
+         {"re.txt"}},
+        {"taps from standard input", {}, "1,2\n2\n3\n", "", ignored_text(1, "1,2\n", "-"), 0, {{"re.txt", RE3}}, {},
+         {.arguments = {"-", "4", "re.txt", "im.txt"}}},
+        {"white space alone after the numbers", {{"taps.txt", "1 \t\r\n2\v\n3\f\n"}}, "taps.txt 4 re.txt im.txt\n",
+         whole_run(3), "", 0, {{"re.txt", RE3}}, {}},
+        {"--taps=lines is the default", {{"taps.txt", "1 x\n2\n3\n"}}, "taps.txt 4 re.txt im.txt\n", whole_run(3),
+         ignored_text(1, "1 x\n"), 0, {{"re.txt", RE3}}, {}, {.arguments = {"--taps=lines"}}},
+    };
+    for (const Case& c : cases)
+        run_case(c);
+}
+
+// --taps=csv: a row, a column or a table of numbers, read in reading order.
+TEST(Xfercoef, ReadsTapsSeparatedByCommasSemicolonsAndBlanks)
+{
+    auto args = [](const char* size) {
+        return RunConditions{.arguments = {"--taps=csv", "taps.txt", size, "re.txt", "im.txt"}};
+    };
+    const std::vector<File> taps3_written = {{"re.txt", RE3}, {"im.txt", IM3}};
+    const std::string long_row = repeat("0, ", 100) + "1x\n";
+    const std::string TEXT_AFTER = "Error: text after the number in taps.txt\n";
+    const std::string NOT_FOUND = "Error: floating point number not found in taps.txt\n";
+    const Case cases[] = {
+        {"a row", {{"taps.txt", "1,2,3\n"}}, "", "", "", 0, taps3_written, {}, args("4")},
+        {"a column", {{"taps.txt", "1\n2\n3\n"}}, "", "", "", 0, taps3_written, {}, args("4")},
+        {"a table, in reading order", {{"taps.txt", "1 2\r\n3\r\n"}}, "", "", "", 0, taps3_written, {}, args("4")},
+        {"a pasted C initializer's numbers", {{"taps.txt", "  1.0, 2.0,\n\t3.0, \n"}}, "", "", "", 0, taps3_written, {},
+         args("4")},
+        {"semicolons, blanks and tabs", {{"taps.txt", "1;2\t3\n"}}, "", "", "", 0, taps3_written, {}, args("4")},
+        {"comments, empty lines and empty fields", {{"taps.txt", "# taps\n\n1,,2, % two\n,\n;3;#\n\n"}}, "", "", "",
+         0, taps3_written, {}, args("4")},
+        {"no final LF", {{"taps.txt", "1,2,3"}}, "", "", "", 0, taps3_written, {}, args("4")},
+        {"a semicolon in the first line with a tap makes the comma text", {{"taps.txt", "% a;\n1;2\n3,5\n"}}, "", "",
+         TEXT_AFTER + "       line 3:3,5\n\n", 1, {}, {"re.txt"}, args("4")},
+        {"a semicolon only in a later line", {{"taps.txt", "1,2\n3;\n"}}, "", "", "", 0, taps3_written, {}, args("4")},
+        {"text after a tap", {{"taps.txt", "1,2x,3\n"}}, "", "", TEXT_AFTER + "       line 1:1,2x,3\n\n", 1, {},
+         {"re.txt"}, args("4")},
+        {"a zero byte after a tap", {{"taps.txt", std::string("1\n2\0,3\n", 8)}}, "", "",
+         TEXT_AFTER + "       line 2:2\n", 1, {}, {"re.txt"}, args("4")},
+        {"a field that is no number", {{"taps.txt", "1\n\n2,abc\n"}}, "", "", NOT_FOUND + "       line 3:2,abc\n\n",
+         1, {}, {"re.txt"}, args("4")},
+        {"a tap beyond the range of doubles", {{"taps.txt", "1 1e999\n"}}, "", "",
+         "Error: floating point number out of range in taps.txt\n       line 1:1 1e999\n\n", 1, {}, {"re.txt"},
+         args("4")},
+        {"a long line's first 255 characters in the message", {{"taps.txt", long_row}}, "", "",
+         TEXT_AFTER + "       line 1:" + long_row.substr(0, 255) + "\n", 1, {}, {"re.txt"}, args("4")},
+        {"a tap of more than 255 characters", {{"taps.txt", "1," + std::string(256, '0') + "\n"}}, "", "",
+         TEXT_AFTER + "       line 1:1," + std::string(253, '0') + "\n", 1, {}, {"re.txt"}, args("4")},
+        {"32767 taps on one line", {{"taps.txt", repeat("0,", 32767)}}, "", "",
+         "Error: Number of Taps must be less than the FFT size", 1, {}, {"re.txt"}, args("32767")},
+        {"32768 taps", {{"taps.txt", repeat("0 ", 16384) + "\n" + repeat("0 ", 16384)}}, "", "",
+         "Error: file has more than 32767 taps\n", 1, {}, {"re.txt"}, args("4")},
+        {"many taps on long lines", {{"taps.txt", repeat(repeat("0,", 1000) + "\n", 11)}}, "", "", "", 0,
+         {{"re.txt", repeat(ZERO, 16384)}}, {}, args("16384")},
+        {"an empty file", {{"taps.txt", "# nothing\n"}}, "", "", "", 0, {{"re.txt", ZERO}}, {}, args("1")},
+        {"strict: any line length, and the size rule", {{"taps.txt", std::string(300, ' ') + "1,2,3\n"}}, "", "", "",
+         0, taps3_written, {}, {.arguments = {"--taps=csv", "--strict", "taps.txt", "4", "re.txt", "im.txt"}}},
+        {"in the dialogue, from standard input", {}, "1,2,3\n", "", "", 0, taps3_written, {},
+         {.arguments = {"--taps=csv", "-", "4", "re.txt", "im.txt"}}},
+        {"another reading", {{"taps.txt", "1\n"}}, "", "", USAGE, 2, {}, {"re.txt"},
+         {.arguments = {"--taps=tsv", "taps.txt", "2", "re.txt", "im.txt"}}},
+        {"no reading", {{"taps.txt", "1\n"}}, "", "", USAGE, 2, {}, {"re.txt"},
+         {.arguments = {"--taps", "taps.txt", "2", "re.txt", "im.txt"}}},
     };
     for (const Case& c : cases)
         run_case(c);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // TRIGLIST: writes the Cosine table and the Sine table of QUADBFLY.ASM for
 // an FFT length that the user answers.  The banner's statements about valid
-// lengths are shown, not enforced: every length but 0 in the count range is
-// computed as it comes.  Only the dialogue and the console print and end
+// lengths are shown, and a length against them warned of, not enforced:
+// every length but 0 in the count range is computed as it comes.  Only the dialogue and the console print and end
 // the program.
 
 #include <cstdio>
@@ -67,8 +67,14 @@ static int ask_length(const ConsoleInputOptions& input, bool natural)
     // The natural tables' rule is an error in any case; --strict adds none.
     if (natural && !natural_length(static_cast<int>(length)))
         console_fail("Error: the FFT length %lld is not a power of two from 2 to %d\n", length, MAX_FFT_LENGTH);
-    if (!natural && input.strict && !advised_length(static_cast<int>(length)))
-        console_fail("Error: the FFT length %lld is not a power of four from 64 to %d\n", length, MAX_FFT_LENGTH);
+    // QUADBFLY.ASM takes no other length: --strict refuses it, and otherwise
+    // the tables are computed as asked, with a word on the error stream.
+    if (!natural && !advised_length(static_cast<int>(length))) {
+        if (input.strict)
+            console_fail("Error: the FFT length %lld is not a power of four from 64 to %d\n", length, MAX_FFT_LENGTH);
+        std::fprintf(stderr, "Warning: the FFT length %lld is not a power of four from 64 to %d\n", length,
+                     MAX_FFT_LENGTH);
+    }
     return static_cast<int>(length);
 }
 

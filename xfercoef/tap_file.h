@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The two passes over XFERCOEF's tap file: one value per line, every line a
-// number within the range of doubles.  The file is read twice rather than
-// held in memory: the counting pass finds and checks the tap count before
-// the FFT size is asked, and the loading pass puts the taps straight into
-// the complex data array once it exists at its full size.
+// XFERCOEF's tap file, in one of two readings.
+//
+// The lines reading (the default): one value per line, every line a number
+// within the range of doubles.  The file is read twice rather than held in
+// memory: the counting pass finds and checks the tap count before the FFT
+// size is asked, and the loading pass puts the taps straight into the
+// complex data array once it exists at its full size.
+//
+// The csv reading: any number of taps a line, so that a row, a column or a
+// table of numbers (a spreadsheet's, a pasted C initializer) reads as the
+// taps in reading order.  It reads the file once and keeps the taps.
 #pragma once
 
 #include "coef_file.h"
@@ -21,20 +27,40 @@ enum TapFileStatus {
     TAP_FILE_TEXT_AFTER_NUMBER,  // strict: line line_number holds more than its number
     TAP_FILE_LINE_TOO_LONG,      // strict: line line_number is longer than COEF_LINE_MAX characters
     TAP_FILE_READ_ERROR,    // the device failed, or (loading) the file is not what was counted
+    TAP_FILE_TOO_MANY_TAPS, // csv: the file holds more than MAX_TAP_COUNT taps
+    TAP_FILE_OUT_OF_MEMORY, // csv: a line could not be held
 };
 
 struct TapCount {
     TapFileStatus status;
-    int tap_count;     // TAP_FILE_OK: the number of lines
+    int tap_count;     // TAP_FILE_OK: the number of taps
     int line_number;   // the failing line, counted from 1
-    char line[COEF_LINE_BUFFER_SIZE];  // its text as read, line feed included
+    char line[COEF_LINE_BUFFER_SIZE];  // its text as read (its first COEF_LINE_MAX characters), line feed included
+    // The default reading: the first line that holds more than white space
+    // after its number, which is read as its number alone (0: none).
+    int text_after_line_number;
+    char text_after_line[COEF_LINE_BUFFER_SIZE];
 };
 
 // The counting pass, from the reader's current place to the end of the text.
 // Strict, a line must hold nothing but white space after its number, and
 // no line may be longer than COEF_LINE_MAX characters (the default reads
-// such a line as several): the line reported is the first piece's.
+// such a line as several): the line reported is the first piece's.  The
+// default notes the first line with text after its number.
 void tap_file_count(CoefReader* tap_file, TapCount* count, bool strict = false);
+
+// The csv reading, from the reader's current place to the end of the text,
+// the taps into taps[0 .. count->tap_count-1].  A line holds taps separated
+// by commas, semicolons or white space; in a file whose first line with a
+// tap holds a semicolon, by semicolons or white space alone (the files
+// written with a decimal comma, where "0,25" is then text after a number).
+// Empty fields are skipped; "#" or "%" begins a comment that runs to the
+// line's end; a line may be of any length.  Each tap is a number of the
+// number rule within the range of doubles, at most COEF_LINE_MAX
+// characters long, that ends at a separator, a comment or the line's end:
+// else TAP_FILE_NOT_A_NUMBER, TAP_FILE_OUT_OF_RANGE or
+// TAP_FILE_TEXT_AFTER_NUMBER, with the line.
+void tap_file_read_csv(CoefReader* tap_file, TapCount* count, double taps[MAX_TAP_COUNT]);
 
 // The loading pass: the next tap_count lines go into data[0 .. tap_count-1],
 // each tap as the real part and +0.0 as the imaginary one.  Each must still hold a number within the range of

@@ -54,10 +54,26 @@ static CoefReader* open_tap_file(const std::string& tap_name)
     }
 }
 
-// xfercoef's own options: --shift=S, with a Q format only, and --half,
-// the bins of a real filter's half spectrum alone.
+// xfercoef's own options: --shift=S, with a Q format only; --half, the
+// bins of a real filter's half spectrum alone; --taps=lines (the default)
+// or --taps=csv, how the tap file is read.
 static const char* shift_option = nullptr;
 static const char* half_option = nullptr;
+static const char* taps_option = nullptr;
+
+// Whether the tap file is read as csv, as --taps says (checked before
+// anything is opened).
+static bool csv_taps()
+{
+    if (taps_option == nullptr || std::strcmp(taps_option, "lines") == 0)
+        return false;
+    if (std::strcmp(taps_option, "csv") != 0)
+        console_fail_usage();
+    return true;
+}
+
+// The csv reading's taps, kept from its one pass over the file.
+static double csv_taps_read[MAX_TAP_COUNT];
 
 // The output options of both programs, and the shift, checked before
 // anything is opened.
@@ -72,18 +88,31 @@ static ConsoleOutputOptions read_options()
     return options;
 }
 
-// The counting pass, with a message for every way it can fail.
-static int count_taps(CoefReader* tap_file, const std::string& tap_name, bool strict)
+// The counting pass (or the csv reading, which keeps the taps), with a
+// message for every way it can fail.  Text after a number, which the
+// default reading ignores, is said of its first line; the run goes on.
+static int count_taps(CoefReader* tap_file, const std::string& tap_name, bool strict, bool csv)
 {
     TapCount count;
-    tap_file_count(tap_file, &count, strict);
+    if (csv)
+        tap_file_read_csv(tap_file, &count, csv_taps_read);
+    else
+        tap_file_count(tap_file, &count, strict);
+    if (count.text_after_line_number != 0) {
+        std::fprintf(stderr, "Warning: text after the number in %s is ignored\n", tap_name.c_str());
+        std::fprintf(stderr, "       line %d:%s\n", count.text_after_line_number, count.text_after_line);
+    }
     switch (count.status) {
     case TAP_FILE_OK:
         return count.tap_count;
     case TAP_FILE_READ_ERROR:
         console_fail("Error reading %s\n", tap_name.c_str());
+    case TAP_FILE_OUT_OF_MEMORY:
+        console_fail_out_of_memory();
     case TAP_FILE_TOO_LONG:
         console_fail("Error: %s has more than %d lines\n", tap_name.c_str(), MAX_TAP_COUNT);
+    case TAP_FILE_TOO_MANY_TAPS:
+        console_fail("Error: file has more than %d taps\n", MAX_TAP_COUNT);
     case TAP_FILE_NOT_A_NUMBER:
         std::fprintf(stderr, "Error: floating point number not found in %s\n", tap_name.c_str());
         break;
@@ -184,6 +213,7 @@ static bool write_part(ConsoleOutput* output, const ComplexSample* data, int fft
 static const ConsoleOption OPTIONS[] = {
     {"shift", true, &shift_option},
     {"half", false, &half_option},
+    {"taps", true, &taps_option},
 };
 
 static const ConsoleProgram PROGRAM = {
@@ -200,6 +230,10 @@ static const ConsoleProgram PROGRAM = {
     "  --shift=S        with qN: every value times 2^-S first, S from 0 to 62\n"
     "  --hex            with qN: each integer in hex, in its format's word\n"
     "  --half           only the bins 0 to SIZE/2, for a power-of-two SIZE\n"
+    "  --taps=READING   lines (the default): one tap a line, text after its\n"
+    "                   number ignored; or csv: taps separated by commas,\n"
+    "                   semicolons or white space, any number a line, # or %\n"
+    "                   beginning a comment\n"
     "  --c-array        each output as a C array to #include\n"
     "  --c-attribute=TEXT\n"
     "                   with --c-array: TEXT before each array's declaration\n"
@@ -212,7 +246,8 @@ static const ConsoleProgram PROGRAM = {
     "  --tolerance=T    with --check: each line may differ by T times the largest\n"
     "                   value of its table\n"
     "  --strict         text after a tap's number, a tap line longer than 255\n"
-    "                   characters and a size not a power of two are errors\n"
+    "                   characters (lines) and a size not a power of two are\n"
+    "                   errors\n"
     "  --help           show this text\n"
     "  --version        show the version\n",
     "xfercoef " COEF_VERSION,
@@ -251,7 +286,7 @@ static int ask_size(int tap_count, const ConsoleInputOptions& input)
 // zeros from calloc would fault twice, read and then written.  The array
 // starts at the alignment that the transform wants.
 static ComplexSample* load_taps(CoefReader* tap_file, const std::string& tap_name, int tap_count, int fft_size,
-                                void** storage)
+                                bool csv, void** storage)
 {
     std::size_t data_bytes = sizeof(ComplexSample) * static_cast<std::size_t>(fft_size);
     std::size_t storage_bytes = data_bytes + RADIX2_DATA_ALIGNMENT;
@@ -261,8 +296,12 @@ static ComplexSample* load_taps(CoefReader* tap_file, const std::string& tap_nam
     void* aligned = *storage;
     ComplexSample* data =
         static_cast<ComplexSample*>(std::align(RADIX2_DATA_ALIGNMENT, data_bytes, aligned, storage_bytes));
-    if (tap_file_load(tap_file, data, tap_count) != TAP_FILE_OK)
+    if (csv) {
+        for (int j = 0; j < tap_count; ++j)
+            data[j] = ComplexSample{csv_taps_read[j], 0.0};
+    } else if (tap_file_load(tap_file, data, tap_count) != TAP_FILE_OK) {
         console_fail("Error reading %s\n", tap_name.c_str());
+    }
     coef_close_reader(tap_file);
     std::memset(data + tap_count, 0, sizeof(ComplexSample) * static_cast<std::size_t>(fft_size - tap_count));
     return data;
@@ -292,6 +331,7 @@ int main(int argc, char** argv)
     console_start(argc, argv, PROGRAM);
     const ConsoleOutputOptions options = read_options();
     const ConsoleInputOptions input = console_input_options();
+    const bool csv = csv_taps();
     // The streams as the program found them, before it opened anything.
     const ConsoleStreams streams = console_kept_streams();
     show_banner();
@@ -307,8 +347,9 @@ int main(int argc, char** argv)
         streams.row[2],
     };
 
-    int tap_count = count_taps(tap_file, tap_name, input.strict);
-    coef_rewind(tap_file);
+    int tap_count = count_taps(tap_file, tap_name, input.strict, csv);
+    if (!csv)
+        coef_rewind(tap_file);
 
     // The suggestion of three times the tap count is only shown; it need not
     // be a power of two, and it may exceed any size that can be answered.
@@ -317,7 +358,7 @@ int main(int argc, char** argv)
 
     int fft_size = ask_size(tap_count, input);
     void* storage = nullptr;
-    ComplexSample* data = load_taps(tap_file, tap_name, tap_count, fft_size, &storage);
+    ComplexSample* data = load_taps(tap_file, tap_name, tap_count, fft_size, csv, &storage);
     transform(data, fft_size);
 
     // The real parts are written (aside) before the second name is asked,
