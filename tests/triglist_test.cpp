@@ -552,7 +552,7 @@ TEST(Triglist, AnswersHelpVersionAndAWrongCommandLine)
         "                   as a 32-bit float; exactly rounded\n"
         "  --hex            with qN: each integer in hex, in its format's word\n"
         "  --layout=LAYOUT  radix-4 (the default): the angles computed in doubles,\n"
-        "                   r*theta with theta the double nearest 2*pi/LENGTH; or\n"
+        "                   r*theta with theta = 2*pi/LENGTH rounded; or\n"
         "                   natural: line k+1 of each table holds the cosine or sine\n"
         "                   of the exact angle 2*pi*k/LENGTH, for LENGTH a power of\n"
         "                   two from 2 to 16384\n"
