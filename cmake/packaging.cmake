@@ -82,8 +82,13 @@ else()
   # The example that the manual pages' commands use, and its plotting script.
   install(FILES ${PROJECT_SOURCE_DIR}/examples/lowpass63.txt ${PROJECT_SOURCE_DIR}/examples/plot_response.gp
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # The overrides are lintian's business, that is the Debian package's: a
+  # component of their own that a plain cmake --install leaves out and the
+  # package takes besides everything else.
   if(coef_static_programs)
-    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME coeftools)
+    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME coeftools
+            COMPONENT lintian EXCLUDE_FROM_ALL)
+    set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};coeftools;ALL;/" "${CMAKE_BINARY_DIR};coeftools;lintian;/")
   endif()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_PACKAGE_SECTION science)
