@@ -72,6 +72,8 @@ done
 # folder.
 example=$scratch/root/usr/share/doc/coeftools/examples/lowpass63.txt
 [ -e "$example" ] || { echo "the package left out the example"; exit 1; }
+zcat "$scratch/root/usr/share/man/man1/xfercoef.1.gz" | grep -q " /usr/share/doc/coeftools/examples/lowpass63.txt " ||
+    { echo "the packaged manual page does not name the packaged example"; exit 1; }
 (cd "$scratch" && "$scratch/root/usr/bin/xfercoef" --strict "$example" 1024 re.txt im.txt &&
     "$scratch/root/usr/bin/xfercoef" --check "$example" 1024 re.txt im.txt)
 cmp "$scratch/re.txt" "$source/examples/lowpass63_re.txt" || { echo "the example's real parts differ"; exit 1; }
