@@ -14,14 +14,18 @@ set(CPACK_STRIP_FILES ON)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence_text)
 
 if(WIN32)
-  # The programs, the manual pages as HTML (made by mandoc), the licence and
-  # a README for Windows users side by side in one folder; text files with
-  # CR LF, as Notepad wants them.
+  # The programs, the manual pages as HTML (made by mandoc, their examples
+  # taken from the ZIP file's own folder), the licence and a README for
+  # Windows users side by side in one folder; text files with CR LF, as
+  # Notepad wants them.
   if(MANDOC)
     foreach(page xfercoef triglist)
       add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${page}.html
-                         COMMAND ${MANDOC} -Thtml ${PROJECT_SOURCE_DIR}/man/${page}.1 > ${CMAKE_BINARY_DIR}/${page}.html
-                         DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 VERBATIM)
+                         COMMAND ${CMAKE_COMMAND} -DPAGE=${PROJECT_SOURCE_DIR}/man/${page}.1
+                                 -DOUTPUT=${CMAKE_BINARY_DIR}/${page}.html -DMANDOC=${MANDOC}
+                                 -P ${PROJECT_SOURCE_DIR}/cmake/windows_manual.cmake
+                         DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/cmake/windows_manual.cmake
+                         VERBATIM)
       list(APPEND manual_pages ${CMAKE_BINARY_DIR}/${page}.html)
     endforeach()
     add_custom_target(manual_pages_html ALL DEPENDS ${manual_pages})
@@ -82,8 +86,13 @@ else()
   # The example that the manual pages' commands use, and its plotting script.
   install(FILES ${PROJECT_SOURCE_DIR}/examples/lowpass63.txt ${PROJECT_SOURCE_DIR}/examples/plot_response.gp
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # The overrides are lintian's business, that is the Debian package's: a
+  # component of their own that a plain cmake --install leaves out and the
+  # package takes besides everything else.
   if(coef_static_programs)
-    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME coeftools)
+    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME coeftools
+            COMPONENT lintian EXCLUDE_FROM_ALL)
+    set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};coeftools;ALL;/" "${CMAKE_BINARY_DIR};coeftools;lintian;/")
   endif()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_PACKAGE_SECTION science)

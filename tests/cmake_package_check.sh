@@ -4,7 +4,9 @@
 # A small project finds the installed package, makes its tables at build
 # time with both functions (options passed on), gets the programs' own
 # bytes, remakes them when its tap file changes, fails its build when a
-# run fails, and cannot ask for another major version.
+# run fails, and cannot ask for another major version; a firmware that
+# lists generated tables among its sources runs each table command once in
+# a parallel build, and checks its stored tables in CTest.
 set -euo pipefail
 build=$1 source=$2
 scratch=$(mktemp -d)
@@ -52,6 +54,61 @@ if cmake --build "$project/build" >/dev/null 2>&1; then
     exit 1
 fi
 cmp "$project/build/re.txt" "$scratch/before.txt" || { echo "a failing run changed an output"; exit 1; }
+# A firmware target that lists a generated header and a GNU-assembler table
+# among its sources, with add_dependencies on the tables' targets, as the
+# building guide says: five builds from clean at -j 8 run each table command
+# once, however the Makefiles' parallel jobs meet; the stored tables' check
+# in CTest passes, and fails once a stored table changes.  The program is
+# wrapped to log its runs, slowly, so that two runs at once would overlap.
+firmware=$scratch/firmware
+mkdir -p "$firmware/stored"
+mv "$bin/triglist" "$bin/triglist.real"
+cat >"$bin/triglist" <<WRAPPER
+#!/bin/sh
+[ -z "\${TABLE_RUNS:-}" ] || echo "\$*" >>"\$TABLE_RUNS"
+sleep 0.5
+exec "$bin/triglist.real" "\$@"
+WRAPPER
+chmod +x "$bin/triglist"
+"$bin/triglist" 64 "$firmware/stored/cos64.txt" "$firmware/stored/sin64.txt"
+cat >"$firmware/firmware.c" <<'FIRMWARE'
+#include "cos64.h"
+#include "sin64.h"
+extern const double twiddle_cos[48], twiddle_sin[48];
+int main(void) { return cos64[5] == twiddle_cos[5] && sin64[47] == twiddle_sin[47] ? 0 : 1; }
+FIRMWARE
+cat >"$firmware/CMakeLists.txt" <<'PROJECT'
+cmake_minimum_required(VERSION 3.25)
+project(firmware LANGUAGES C ASM)
+find_package(coeftools 1.3 REQUIRED)
+set(tables ${CMAKE_CURRENT_BINARY_DIR}/tables)
+coeftools_trig_tables(TARGET twiddle_headers LENGTH 64 COSINE ${tables}/cos64.h SINE ${tables}/sin64.h
+                      OPTIONS --c-array)
+coeftools_trig_tables(TARGET twiddle_data LENGTH 64 COSINE ${tables}/twiddle_cos.s SINE ${tables}/twiddle_sin.s
+                      OPTIONS --asm=gas)
+add_executable(firmware firmware.c ${tables}/cos64.h ${tables}/sin64.h ${tables}/twiddle_cos.s ${tables}/twiddle_sin.s)
+target_include_directories(firmware PRIVATE ${tables})
+add_dependencies(firmware twiddle_headers twiddle_data)
+enable_testing()
+add_test(NAME stored_twiddles COMMAND coeftools::triglist --check 64
+         ${CMAKE_CURRENT_SOURCE_DIR}/stored/cos64.txt ${CMAKE_CURRENT_SOURCE_DIR}/stored/sin64.txt)
+PROJECT
+cmake -S "$firmware" -B "$firmware/build" -G "Unix Makefiles" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
+for build_number in 1 2 3 4 5; do
+    rm -f "$scratch/runs"
+    TABLE_RUNS=$scratch/runs cmake --build "$firmware/build" --clean-first -j 8 >/dev/null
+    # Each run's line names its cosine table.
+    runs=$(sed 's/.*tables\/\([^ ]*\) .*/\1/' "$scratch/runs" | sort | tr '\n' ' ')
+    [ "$runs" = "cos64.h twiddle_cos.s " ] ||
+        { echo "build $build_number from clean ran the table commands for: $runs"; exit 1; }
+done
+"$firmware/build/firmware" || { echo "the firmware's header and assembled tables differ"; exit 1; }
+(cd "$firmware/build" && ctest >/dev/null) || { echo "the stored tables' check failed"; exit 1; }
+sed -i '5s/.*/ 0.00000000000000e+000\r/' "$firmware/stored/cos64.txt"
+if (cd "$firmware/build" && ctest >/dev/null); then
+    echo "the stored tables' check passed a changed table"
+    exit 1
+fi
 # Another major version is refused.
 sed -i 's/find_package(coeftools 1.0 REQUIRED)/find_package(coeftools 2.0 REQUIRED)/' "$project/CMakeLists.txt"
 if cmake -S "$project" -B "$scratch/other" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null 2>&1; then

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # package_check.sh BUILD_DIR SOURCE_DIR
-# cmake --install lays out the programs and manual pages; the Debian package
-# is clean under lintian (no error, no warning) and installs them into a
-# scratch root, where the installed programs run a scripted session.
+# cmake --install lays out the programs and manual pages, and writes nothing
+# for lintian; the Debian package, with lintian's overrides, is clean under
+# lintian (no error, no warning) and installs them into a scratch root,
+# where the installed programs run a scripted session.
 set -euo pipefail
 build=$1 source=$2
 scratch=$(mktemp -d)
@@ -14,6 +15,12 @@ for file in bin/xfercoef bin/triglist share/man/man1/xfercoef.1.gz share/man/man
     share/doc/coeftools/copyright share/doc/coeftools/changelog.gz share/doc/coeftools/examples/lowpass63.txt \
     share/doc/coeftools/examples/plot_response.gp; do
     [ -e "$scratch/prefix/$file" ] || { echo "cmake --install left out $file"; exit 1; }
+done
+# lintian's overrides belong to the Debian package alone: an install from
+# source, into a staging folder too, writes nothing for lintian.
+DESTDIR="$scratch/staged" cmake --install "$build" --prefix /usr/local >/dev/null
+for root in "$scratch/prefix" "$scratch/staged/usr/local"; do
+    [ ! -e "$root/share/lintian" ] || { echo "cmake --install wrote $root/share/lintian"; exit 1; }
 done
 
 # Built where the program file cannot be run, as on a machine with only
@@ -65,6 +72,8 @@ done
 # folder.
 example=$scratch/root/usr/share/doc/coeftools/examples/lowpass63.txt
 [ -e "$example" ] || { echo "the package left out the example"; exit 1; }
+zcat "$scratch/root/usr/share/man/man1/xfercoef.1.gz" | grep -q " /usr/share/doc/coeftools/examples/lowpass63.txt " ||
+    { echo "the packaged manual page does not name the packaged example"; exit 1; }
 (cd "$scratch" && "$scratch/root/usr/bin/xfercoef" --strict "$example" 1024 re.txt im.txt &&
     "$scratch/root/usr/bin/xfercoef" --check "$example" 1024 re.txt im.txt)
 cmp "$scratch/re.txt" "$source/examples/lowpass63_re.txt" || { echo "the example's real parts differ"; exit 1; }

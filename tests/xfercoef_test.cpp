@@ -620,6 +620,7 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
         "Options:\n"
         "  --format=FORMAT  text (the default), qN, N from 1 to 31: each value as a\n"
         "                   fixed-point integer of Q N (q15, q23, q31), ties to even,\n"
+        "                   a value that rounds to 2^N (+1.0) as 2^N-1 (32767 in q15),\n"
         "                   or float: each value as the nearest 32-bit float\n"
         "  --shift=S        with qN: every value times 2^-S first, S from 0 to 62\n"
         "  --hex            with qN: each integer in hex, in its format's word\n"

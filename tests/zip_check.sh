@@ -3,7 +3,8 @@
 # zip_check.sh BUILD_DIR SOURCE_DIR EMULATOR...
 # cpack makes the Windows ZIP file; unpacked, it holds both programs,
 # stripped, the licence, a README for Windows users with CR LF line ends and
-# the manual pages as HTML, and nothing else (not the developers' README);
+# the manual pages as HTML, whose examples name its own examples\ folder,
+# and nothing else (not the developers' README);
 # its programs pass the scripted session (session.sh) under the emulator.
 set -euo pipefail
 build=$1 source=$2
@@ -23,7 +24,13 @@ examples=$(cd "$folder/examples" && ls | sort | tr '\n' ' ')
 [ "$examples" = "lowpass63.txt plot_response.gp " ] || { echo "the ZIP file's examples are: $examples"; exit 1; }
 for page in xfercoef triglist; do
     grep -q "DIAGNOSTICS" "$folder/$page.html" || { echo "$page.html lacks the manual's text"; exit 1; }
+    # The manuals' examples take their files from the ZIP file's own folder,
+    # not from where the Debian package installs them.
+    ! grep -n "/usr/share/doc" "$folder/$page.html" || { echo "$page.html names a Debian folder"; exit 1; }
 done
+# Every example file they name is one of the ZIP file's.
+named=$( (grep -oh 'examples\\[A-Za-z0-9_.]*' "$folder"/*.html || true) | sort -u | tr '\n' ' ')
+[ "$named" = 'examples\lowpass63.txt ' ] || { echo "the manuals name these examples: $named"; exit 1; }
 for text in README.txt LICENSE.txt; do
     # Every line feed follows a carriage return.
     if [ "$(tr -cd '\n' <"$folder/$text" | wc -c)" != "$(grep -c $'\r$' "$folder/$text")" ]; then
