@@ -2,11 +2,11 @@
 # SPDX-License-Identifier: MIT
 # cmake_package_check.sh BUILD_DIR SOURCE_DIR
 # A small project finds the installed package, makes its tables at build
-# time with both functions (options passed on), gets the programs' own
-# bytes, remakes them when its tap file changes, fails its build when a
-# run fails, and cannot ask for another major version; a firmware that
-# lists generated tables among its sources runs each table command once in
-# a parallel build, and checks its stored tables in CTest.
+# time with both functions (options passed on, --taps=csv too), gets the
+# programs' own bytes, remakes them when its tap file changes, fails its
+# build when a run fails, and cannot ask for another major version; a
+# firmware that lists generated tables among its sources runs each table
+# command once in a parallel build, and checks its stored tables in CTest.
 set -euo pipefail
 build=$1 source=$2
 scratch=$(mktemp -d)
@@ -15,6 +15,7 @@ cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 project=$scratch/project
 mkdir -p "$project/data"
 printf '1.0\n2.0\n3.0\n' >"$project/data/taps.txt"
+printf '1.0, 2.0, 3.0 # a row\n' >"$project/data/row.csv"
 cat >"$project/CMakeLists.txt" <<'PROJECT'
 cmake_minimum_required(VERSION 3.25)
 project(tables LANGUAGES NONE)
@@ -22,6 +23,7 @@ find_package(coeftools 1.0 REQUIRED)
 coeftools_transfer_coefficients(TARGET coefficients TAPS data/taps.txt SIZE 4 REAL re.txt IMAG im.txt)
 coeftools_transfer_coefficients(TARGET fixed_point TAPS data/taps.txt SIZE 4 REAL re_q15.h IMAG im_q15.h
                                 OPTIONS --format=q15 --shift=3 --c-array)
+coeftools_transfer_coefficients(TARGET row TAPS data/row.csv SIZE 4 REAL row_re.txt IMAG row_im.txt OPTIONS --taps=csv)
 coeftools_trig_tables(TARGET twiddles LENGTH 64 COSINE tables/cos64.txt SINE tables/sin64.txt OPTIONS --strict)
 PROJECT
 cmake -S "$project" -B "$project/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
@@ -36,6 +38,9 @@ expect "$bin/triglist" 64 "$scratch/cos64.txt" "$scratch/sin64.txt"
 for output in re.txt im.txt re_q15.h im_q15.h tables/cos64.txt tables/sin64.txt; do
     cmp "$project/build/$output" "$scratch/$(basename "$output")" || { echo "the build's $output differs"; exit 1; }
 done
+# The row of the same taps, read as csv, gives the same bytes.
+cmp "$project/build/row_re.txt" "$scratch/re.txt" || { echo "the build's csv row differs"; exit 1; }
+cmp "$project/build/row_im.txt" "$scratch/im.txt" || { echo "the build's csv row differs"; exit 1; }
 # A changed tap file remakes both outputs.
 printf '1.0\n2.0\n3.0\n4.0\n' >"$project/data/taps.txt"
 sleep 1
