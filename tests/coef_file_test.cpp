@@ -588,7 +588,7 @@ TEST(CoefCheck, ComparesWithinATolerance)
         // The values as a table writer hands them over, in two pieces.
         EXPECT_TRUE(coef_write_values(checker, values, 2, 1));
         EXPECT_TRUE(coef_write_value(checker, values[2]));
-        CoefWithin within = coef_close_within(checker, t.tolerance);
+        CoefWithin within = coef_close_within(checker, t.tolerance, COEF_TIMES_LARGEST);
         EXPECT_EQ(within.outcome, t.outcome);
         if (t.outcome == COEF_WITHIN || t.outcome == COEF_WITHIN_BEYOND) {
             EXPECT_EQ(within.largest, 1.0);
