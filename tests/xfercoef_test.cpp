@@ -732,6 +732,9 @@ TEST(Xfercoef, WritesTheFormsOfTheToolchains)
          {{"re", gas(RE_COMMENT, "re", ".rodata", 4, "\t.4byte\t0x40C00000, 0xC0000000, 0x40000000, 0xC0000000\n")}},
          {}, args({"--format=float", "--asm=gas"})},
         {"float lines", {TAPS3}, "", "", "", 0, {{"re", RE3}, {"im", IM3}}, {}, args({"--format=float"})},
+        {"float lines checked at tolerance 0, a line moved", {TAPS3, {"re", "6\n-2\n2\n-2.0000001\n"}, {"im", IM3}}, "",
+         "", "re line 4 differs by 9.99999998363421e-008, more than 0.00000000000000e+000 times 6.00000000000000e+000\n",
+         1, {}, {}, args({"--format=float", "--check", "--tolerance=0"})},
         {"a C array of floats", {TAPS3}, "", "", "", 0,
          {{"re", "/* " + RE_COMMENT + " */\nstatic const float re[4] = {\n"
                  "    6.00000000e+000f, -2.00000000e+000f, 2.00000000e+000f, -2.00000000e+000f,\n};\n"}},
@@ -988,6 +991,16 @@ TEST(Xfercoef, StopsCheckingAFileThatIsNotRegularAtTheTablesEnd)
         {"a pipe of the table again and again", {TAPS3, SAME_AGAIN, IM}, "", "",
          "re.fifo differs from the computed table at line 5\n", 1, {}, {}, args({CHECK}, "re.fifo", "im.txt"),
          LINUX_ONLY},
+        // Its CRs are read beyond the table's bytes, and one byte more.
+        {"a pipe of the table with CR LF line ends again and again",
+         {TAPS3, {"re.fifo", with_cr_lf("/* xfercoef: real parts, 4 points, taps from taps.txt */\n"
+                                        "static const double re[4] = {\n"
+                                        "    6.0000000000000000e+000, -1.9999999999999998e+000, "
+                                        "2.0000000000000000e+000, -2.0000000000000000e+000,\n};\n"),
+                  GIVEN_FIFO_ENDLESS},
+          {"im.h", "x"}},
+         "", "", "re.fifo differs from the computed table at line 1\nim.h has 1 lines; the computed table has 4\n",
+         1, {}, {}, args({CHECK, "--c-array"}, "re.fifo", "im.h"), LINUX_ONLY},
         {"within a tolerance, a pipe of another table again and again", {TAPS3, OTHER_AGAIN, IM}, "", "",
          "re.fifo differs from the computed table at line 1\n", 1, {}, {}, args({CHECK, WITHIN}, "re.fifo", "im.txt"),
          LINUX_ONLY},
