@@ -4,87 +4,170 @@
 // line within a tolerance, through the reader and the number rule.  Neither
 // creates, empties or writes anything.
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "coef_file.h"
 #include "coef_file_internal.h"
 
+// A byte for byte comparison reads both texts as symbols: each byte, but a
+// CR directly before an LF, which is one symbol with it (CR_LF).  Two texts
+// are the same exactly when their symbols are, and the first differing
+// symbol lies in the first differing line; two texts whose symbols differ
+// only where one has CR_LF and the other a bare LF differ only in their
+// line ends.
+constexpr int CR_LF = 256;
+constexpr int NO_SYMBOL = -1;  // the file's end, or as far as it may be read
+
+static bool is_line_end(int symbol)
+{
+    return symbol == '\n' || symbol == CR_LF;
+}
+
 struct CoefCheckState {
     int fd;                    // the stored file, compared byte for byte; -1 within a tolerance
     CoefReader* reader;        // within a tolerance: the stored file's lines; else null
-    int ahead;                 // the byte that the opening read, not compared yet, or -1
-    bool bounded;              // not a regular file: read no further than the table and a byte
-    bool beyond_table;         // ...and that byte was there
-    bool differs;              // a byte differs, or one side ended first
+    bool bounded;              // not a regular file: read no further than the table allows
+    // The stored file's bytes as read, and how far they came.
+    unsigned char stored[4096];
+    std::size_t stored_at;
+    std::size_t stored_used;
+    long long stored_bytes;    // bytes read so far
+    bool stored_ended;         // its end was read, or a read failed
     bool read_failed;
-    long long line;            // the computed line of the first difference
-    long long computed_lines;  // line feeds computed so far
     long long file_lines;      // line feeds read so far
     bool file_open_line;       // the file's last byte read is no line feed
-    double* values;            // within a tolerance: the values written, value_count of them
+    // The computed table.
+    long long computed_bytes;  // bytes handed over so far
+    long long bare_line_feeds; // ...the line feeds among them without a CR before them
+    bool computed_cr;          // the last computed byte is a CR whose next byte is still to come
+    long long computed_lines;  // line feeds compared so far
+    // The comparison.
+    bool differs;              // the symbols differ, or one side ended first
+    long long line;            // the computed line of the first differing symbol
+    long long ends_line;       // the first line whose end differs (CR LF against a bare LF), or 0
+    long long computed_cr_lf;  // of the line ends compared, those of CR LF in the table...
+    long long stored_cr_lf;    // ...and in the file
+    // Within a tolerance: the computed line begun, and the values of the lines.
+    char computed_line[COEF_LINE_BUFFER_SIZE];
+    std::size_t computed_line_length;
+    double* values;            // value_count of them
     std::size_t value_count;
     std::size_t value_capacity;
     bool values_lost;          // ...all but those that found no memory
 };
 
-// Up to size bytes of the stored file, fewer only at its end or on a
-// failure (recorded): the byte read ahead first.
-static std::size_t read_stored(CoefCheckState* check, unsigned char* bytes, std::size_t size)
-{
-    std::size_t got = 0;
-    if (check->ahead >= 0 && size > 0) {
-        bytes[got++] = static_cast<unsigned char>(check->ahead);
-        check->ahead = -1;
-    }
-    while (got < size) {
-        long long n = coef_read_descriptor(check->fd, bytes + got, size - got);
-        if (n <= 0) {
-            check->read_failed = check->read_failed || n < 0;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
-}
-
+// The stored file's bytes just read: its line count and its length.
 static void count_file_lines(CoefCheckState* check, const unsigned char* bytes, std::size_t size)
 {
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = 0; i < size; ++i)
         check->file_lines += bytes[i] == '\n';
-        check->file_open_line = bytes[i] != '\n';
-    }
+    if (size > 0)
+        check->file_open_line = bytes[size - 1] != '\n';
+    check->stored_bytes += static_cast<long long>(size);
 }
 
-void coef_check_block(CoefWriter* writer)
+// The stored file's next byte, or NO_SYMBOL at its end, after a failure
+// (recorded) or, for a file that is not a regular file, beyond what the
+// table allows: the computed bytes so far, one more for each bare LF (where
+// the file may hold a CR LF), and one byte more.
+static int stored_byte(CoefCheckState* check)
 {
-    CoefCheckState* check = writer->check;
-    if (check->reader != nullptr) {
-        // Within a tolerance only the values count, never written bytes.
-        writer->used = 0;
-        return;
+    if (check->stored_at < check->stored_used)
+        return check->stored[check->stored_at++];
+    if (check->stored_ended)
+        return NO_SYMBOL;
+    std::size_t want = sizeof check->stored;
+    if (check->bounded) {
+        long long room = check->computed_bytes + check->bare_line_feeds + 1 - check->stored_bytes;
+        if (room <= 0)
+            return NO_SYMBOL;
+        if (room < static_cast<long long>(want))
+            want = static_cast<std::size_t>(room);
     }
-    unsigned char bytes[COEF_WRITE_BLOCK_SIZE];
-    std::size_t got = read_stored(check, bytes, writer->used);
-    count_file_lines(check, bytes, got);
-    for (std::size_t i = 0; i < writer->used; ++i) {
-        if (!check->differs && (i >= got || bytes[i] != static_cast<unsigned char>(writer->block[i]))) {
+    long long n = coef_read_descriptor(check->fd, check->stored, want);
+    if (n <= 0) {
+        check->stored_ended = true;
+        check->read_failed = n < 0;
+        return NO_SYMBOL;
+    }
+    check->stored_at = 0;
+    check->stored_used = static_cast<std::size_t>(n);
+    count_file_lines(check, check->stored, check->stored_used);
+    return check->stored[check->stored_at++];
+}
+
+// Whether a file that is not a regular file holds more than the table allows.
+static bool beyond_table(const CoefCheckState* check)
+{
+    return check->bounded && check->stored_bytes > check->computed_bytes + check->bare_line_feeds;
+}
+
+static int stored_symbol(CoefCheckState* check)
+{
+    int b = stored_byte(check);
+    if (b != '\r')
+        return b;
+    int next = stored_byte(check);
+    if (next == '\n')
+        return CR_LF;
+    // A bare CR: the byte after it is a symbol of its own, still in the
+    // buffer that it was just taken from.
+    if (next != NO_SYMBOL)
+        --check->stored_at;
+    return '\r';
+}
+
+// One computed symbol against the stored file's next.
+static void compare_symbol(CoefCheckState* check, int symbol)
+{
+    bool line_end = is_line_end(symbol);
+    if (!check->differs) {
+        int stored = stored_symbol(check);
+        if (line_end ? !is_line_end(stored) : stored != symbol) {
             check->differs = true;
             check->line = check->computed_lines + 1;
+        } else if (line_end) {
+            check->computed_cr_lf += symbol == CR_LF;
+            check->stored_cr_lf += stored == CR_LF;
+            if (stored != symbol && check->ends_line == 0)
+                check->ends_line = check->computed_lines + 1;
         }
-        check->computed_lines += writer->block[i] == '\n';
     }
-    writer->used = 0;
+    check->computed_lines += line_end;
 }
 
-bool coef_check_keep(CoefWriter* writer, const double* values, std::size_t count, std::size_t stride)
+static void compare_bytes(CoefCheckState* check, const char* bytes, std::size_t size)
 {
-    CoefCheckState* check = writer->check;
-    if (check->reader == nullptr)
-        return false;
-    if (check->value_count + count > check->value_capacity && !check->values_lost) {
-        std::size_t capacity = check->value_capacity == 0 ? 1024 : check->value_capacity;
-        while (capacity < check->value_count + count)
-            capacity *= 2;
+    // First how far a bounded file may now be read: to the end of these.
+    bool cr = check->computed_cr;
+    for (std::size_t i = 0; i < size; ++i) {
+        check->bare_line_feeds += bytes[i] == '\n' && !cr;
+        cr = bytes[i] == '\r';
+    }
+    check->computed_bytes += static_cast<long long>(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        int b = static_cast<unsigned char>(bytes[i]);
+        if (check->computed_cr) {
+            check->computed_cr = false;
+            if (b == '\n') {
+                compare_symbol(check, CR_LF);
+                continue;
+            }
+            compare_symbol(check, '\r');
+        }
+        if (b == '\r')
+            check->computed_cr = true;
+        else
+            compare_symbol(check, b);
+    }
+}
+
+static void keep_value(CoefCheckState* check, double value)
+{
+    if (check->value_count == check->value_capacity && !check->values_lost) {
+        std::size_t capacity = check->value_capacity == 0 ? 1024 : 2 * check->value_capacity;
         double* grown = static_cast<double*>(std::realloc(check->values, capacity * sizeof(double)));
         check->values_lost = grown == nullptr;
         if (grown != nullptr) {
@@ -92,11 +175,40 @@ bool coef_check_keep(CoefWriter* writer, const double* values, std::size_t count
             check->value_capacity = capacity;
         }
     }
-    if (check->values_lost)
-        return true;
-    for (std::size_t i = 0; i < count; ++i)
-        check->values[check->value_count++] = values[i * stride];
-    return true;
+    if (!check->values_lost)
+        check->values[check->value_count++] = value;
+}
+
+// Within a tolerance: the value that a computed line holds, by the number
+// rule, as a stored line is read; NaN for a line without a number (an
+// infinity's or a NaN's), to which no stored line is close.
+static void keep_computed_line(CoefCheckState* check)
+{
+    check->computed_line[check->computed_line_length] = '\0';
+    double value = __builtin_nan("");
+    coef_parse_line(check->computed_line, check->computed_line_length, &value);
+    keep_value(check, value);
+    check->computed_line_length = 0;
+}
+
+// The computed lines as the reader would deliver them.
+static void keep_computed_lines(CoefCheckState* check, const char* bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        check->computed_line[check->computed_line_length++] = bytes[i];
+        if (bytes[i] == '\n' || check->computed_line_length == COEF_LINE_MAX)
+            keep_computed_line(check);
+    }
+}
+
+void coef_check_block(CoefWriter* writer)
+{
+    CoefCheckState* check = writer->check;
+    if (check->reader != nullptr)
+        keep_computed_lines(check, writer->block, writer->used);
+    else
+        compare_bytes(check, writer->block, writer->used);
+    writer->used = 0;
 }
 
 void coef_free_check_state(CoefCheckState* check)
@@ -121,8 +233,10 @@ static CoefOpenResult open_check(const char* name, bool within, const CoefKeptFi
         std::free(check);
         return COEF_OPEN_OUT_OF_MEMORY;
     }
-    *check = CoefCheckState{coef_open_for_reading(name), nullptr, -1, false, false, false, false, 0, 0, 0, false,
-                            nullptr, 0, 0, false};
+    std::memset(check, 0, sizeof *check);
+    check->fd = coef_open_for_reading(name);
+    check->reader = nullptr;
+    check->values = nullptr;
     CoefFileId identity = check->fd >= 0 ? coef_descriptor_file(check->fd) : CoefFileId{};
     check->bounded = identity.kind != COEF_FILE_REGULAR;
     CoefOpenResult result =
@@ -134,12 +248,12 @@ static CoefOpenResult open_check(const char* name, bool within, const CoefKeptFi
         check->fd = -1;
         result = coef_reader_of_descriptor(fd, &check->reader);
     } else if (result == COEF_OPENED) {
-        unsigned char first = 0;
-        long long n = coef_read_descriptor(check->fd, &first, 1);
+        long long n = coef_read_descriptor(check->fd, check->stored, 1);
         if (n < 0)
             result = COEF_OPEN_FAILED;
-        else if (n == 1)
-            check->ahead = first;
+        check->stored_used = n == 1 ? 1 : 0;
+        check->stored_ended = n == 0;
+        count_file_lines(check, check->stored, check->stored_used);
     }
     if (result != COEF_OPENED) {
         if (check->fd >= 0)
@@ -176,42 +290,76 @@ CoefCheck coef_close_check(CoefWriter* writer)
 {
     coef_check_block(writer);
     CoefCheckState* check = writer->check;
-    // The rest of the file, for its line count: a byte more than the
-    // computed table is a difference at the line after its last.  A file
-    // that is not a regular file (a device, a pipe) may never end: there
-    // that one byte is read, and no more.
-    unsigned char bytes[4096];
-    std::size_t got;
-    while (!check->beyond_table && (got = read_stored(check, bytes, check->bounded ? 1 : sizeof bytes)) > 0) {
-        if (!check->differs) {
-            check->differs = true;
-            check->line = check->computed_lines + 1;
-        }
-        count_file_lines(check, bytes, got);
-        check->beyond_table = check->bounded;
+    if (check->computed_cr) {
+        check->computed_cr = false;
+        compare_symbol(check, '\r');
     }
+    // A symbol more than the computed table is a difference at the line
+    // after its last.  Then the rest of the file, for its line count; a
+    // file that is not a regular file (a device, a pipe) may never end:
+    // there no more than the table allows and one byte.
+    if (!check->differs && (stored_symbol(check) != NO_SYMBOL || beyond_table(check))) {
+        check->differs = true;
+        check->line = check->computed_lines + 1;
+    }
+    if (check->differs)
+        while (stored_byte(check) != NO_SYMBOL) {
+        }
     CoefCheck result = {COEF_CHECK_SAME, 0, 0, 0};
     result.computed_lines = check->computed_lines;
     result.file_lines = check->file_lines + (check->file_open_line ? 1 : 0);
+    // The first line that differs: where a line end differed before the
+    // symbols did.
+    long long first = check->ends_line != 0 ? check->ends_line : check->line;
     if (check->read_failed)
         result.outcome = COEF_CHECK_READ_ERROR;
-    else if (check->beyond_table) {
+    else if (beyond_table(check)) {
         // Its line count is not known: its first difference is.
         result.outcome = COEF_CHECK_DIFFERS;
-        result.line = check->line;
+        result.line = first;
     } else if (check->differs && result.file_lines != result.computed_lines)
         result.outcome = COEF_CHECK_LINE_COUNT;
     else if (check->differs) {
         result.outcome = COEF_CHECK_DIFFERS;
-        result.line = check->line;
+        result.line = first;
+    } else if (check->ends_line != 0) {
+        // Only line ends differ: all of one kind against all of the other,
+        // or mixed.
+        long long ends = check->computed_lines;
+        if (check->computed_cr_lf == ends && check->stored_cr_lf == 0)
+            result.outcome = COEF_CHECK_LF_ENDS;
+        else if (check->computed_cr_lf == 0 && check->stored_cr_lf == ends)
+            result.outcome = COEF_CHECK_CR_LF_ENDS;
+        else {
+            result.outcome = COEF_CHECK_DIFFERS;
+            result.line = first;
+        }
     }
     free_check(writer);
     return result;
 }
 
-CoefWithin coef_close_within(CoefWriter* writer, double tolerance)
+// In whole units, what a stored line holds instead of a whole number from
+// -2^31 to 2^31, or COEF_WITHIN when it holds one.
+static CoefWithinOutcome whole_number(const char* line, std::size_t length, double* value)
 {
+    if (coef_parse_line(line, length, value) != COEF_PARSE_NUMBER)
+        return COEF_WITHIN_NOT_A_NUMBER;
+    if (!std::isfinite(*value))
+        return COEF_WITHIN_OUT_OF_RANGE;
+    if (!coef_only_number(line, length) || std::floor(*value) != *value)
+        return COEF_WITHIN_NOT_WHOLE;
+    if (!(std::fabs(*value) <= COEF_Q_TOLERANCE_MAX))
+        return COEF_WITHIN_OUT_OF_RANGE;
+    return COEF_WITHIN;
+}
+
+CoefWithin coef_close_within(CoefWriter* writer, double tolerance, CoefToleranceUnit unit)
+{
+    coef_check_block(writer);
     CoefCheckState* check = writer->check;
+    if (check->computed_line_length > 0)
+        keep_computed_line(check);
     const double* values = check->values;
     std::size_t count = check->value_count;
     CoefWithin result = {};
@@ -226,6 +374,8 @@ CoefWithin coef_close_within(CoefWriter* writer, double tolerance)
         if (magnitude > result.largest)
             result.largest = magnitude;
     }
+    bool whole_units = unit == COEF_WHOLE_UNITS;
+    double allowed = whole_units ? tolerance : tolerance * result.largest;
     double worst = -1.0;
     long long worst_line = 0;
     long long first_beyond = 0;
@@ -236,20 +386,42 @@ CoefWithin coef_close_within(CoefWriter* writer, double tolerance)
     // whether it holds more.
     bool bounded = check->bounded;
     bool beyond_table = false;
+    // In whole units: the last line read was the first piece of a longer
+    // one, cut at COEF_LINE_MAX characters without its line feed.
+    bool cut = false;
+    char cut_line[COEF_LINE_BUFFER_SIZE];
     while ((read = coef_read_line(check->reader, result.text, &length)) == COEF_READ_LINE) {
+        if (cut) {
+            std::memcpy(result.text, cut_line, sizeof cut_line);
+            result.outcome = COEF_WITHIN_LINE_TOO_LONG;
+            result.line = result.file_lines;
+            free_check(writer);
+            return result;
+        }
         if (bounded && result.file_lines == result.computed_lines) {
             beyond_table = true;
             break;
         }
         ++result.file_lines;
         double value = 0.0;
-        CoefParseResult parsed = coef_parse_line(result.text, length, &value);
-        if (parsed != COEF_PARSE_NUMBER || value - value != 0.0) {
-            result.outcome = parsed != COEF_PARSE_NUMBER ? COEF_WITHIN_NOT_A_NUMBER : COEF_WITHIN_OUT_OF_RANGE;
+        CoefWithinOutcome refused = COEF_WITHIN;
+        if (whole_units) {
+            refused = whole_number(result.text, length, &value);
+        } else {
+            CoefParseResult parsed = coef_parse_line(result.text, length, &value);
+            refused = parsed != COEF_PARSE_NUMBER ? COEF_WITHIN_NOT_A_NUMBER
+                      : value - value != 0.0      ? COEF_WITHIN_OUT_OF_RANGE
+                                                  : COEF_WITHIN;
+        }
+        if (refused != COEF_WITHIN) {
+            result.outcome = refused;
             result.line = result.file_lines;
             free_check(writer);
             return result;
         }
+        cut = whole_units && length == COEF_LINE_MAX && result.text[length - 1] != '\n';
+        if (cut)
+            std::memcpy(cut_line, result.text, sizeof cut_line);
         std::size_t i = static_cast<std::size_t>(result.file_lines - 1);
         if (i < count) {
             double difference = value - values[i];
@@ -259,7 +431,7 @@ CoefWithin coef_close_within(CoefWriter* writer, double tolerance)
                 worst = difference == difference ? difference : __builtin_inf();
                 worst_line = result.file_lines;
             }
-            if (first_beyond == 0 && !(difference <= tolerance * result.largest))
+            if (first_beyond == 0 && !(difference <= allowed))
                 first_beyond = result.file_lines;
         }
     }
@@ -273,7 +445,7 @@ CoefWithin coef_close_within(CoefWriter* writer, double tolerance)
         result.line = first_beyond != 0 ? first_beyond : result.computed_lines + 1;
     } else if (result.file_lines != result.computed_lines)
         result.outcome = COEF_WITHIN_LINE_COUNT;
-    else if (count > 0 && worst > tolerance * result.largest) {
+    else if (count > 0 && worst > allowed) {
         result.outcome = COEF_WITHIN_BEYOND;
         result.line = worst_line;
         result.difference = worst;

@@ -219,9 +219,23 @@ bool coef_form_option(int index, const char* value, CoefForm* form);
 // need --asm=gas; --c-attribute needs --c-array.
 bool coef_form_valid(const CoefForm& form);
 
-// Whether a stored file of the form can be checked within a tolerance:
-// only the default lines hold numbers that the number rule reads.
-bool coef_form_takes_tolerance(const CoefForm& form);
+// The largest tolerance of a check of Q integers, in units: every two Q
+// integers of a line, another generator's 2^31 for +1.0 among them, lie
+// within 2^32 of each other.
+constexpr double COEF_Q_TOLERANCE_MAX = 2147483648.0;
+
+// Whether a stored file of the form can be checked within the tolerance:
+// the line forms whose lines the number rule reads (the default lines,
+// float lines, Q lines in decimal); for Q integers the tolerance is a
+// whole number of units, 0 to COEF_Q_TOLERANCE_MAX.
+bool coef_form_takes_tolerance(const CoefForm& form, double tolerance);
+
+// How a check within a tolerance measures a line's difference.
+enum CoefToleranceUnit {
+    COEF_TIMES_LARGEST,  // the tolerance times the largest magnitude of the table
+    COEF_WHOLE_UNITS,    // Q integers: the tolerance in units, every stored line a whole number
+};
+CoefToleranceUnit coef_form_tolerance_unit(const CoefForm& form);
 
 // What a table is, for the forms that say so: a C array's first line (its
 // comment) and its name, from the output's file name.
@@ -356,14 +370,15 @@ std::string coef_printable_base_name(const char* file_name);
 // Checks (coef_check.cpp): a stored file against what would be written.
 
 // A checking writer: instead of writing, it compares what a writer would
-// write with the named file, opened for reading only, byte for byte.  A
-// file that is not a regular file (a device, a pipe) may never end: it is
-// read as far as the computed bytes and one byte more, and a file that
-// holds that byte differs (COEF_CHECK_DIFFERS, at its first differing
+// write with the named file, opened for reading only, byte for byte, and
+// tells a file that differs only in its line ends from one that differs
+// otherwise.  A file that is not a regular file (a device, a pipe) may
+// never end: it is read as far as the computed bytes, with one more for
+// each line feed that has no CR before it, and one byte more, and a file
+// that holds that byte differs (COEF_CHECK_DIFFERS, at its first differing
 // line, or the one after the computed lines).  A regular file is read to
-// its end.  It
-// takes every write call of a writer; nothing is created, emptied or
-// written.  The kept files are refused as coef_create refuses them
+// its end.  It takes every write call of a writer; nothing is created,
+// emptied or written.  The kept files are refused as coef_create refuses them
 // (COEF_OPEN_PROTECTED, *kept); COEF_OPEN_FAILED when the file cannot be
 // opened or read.
 CoefOpenResult coef_open_check(const char* name, const CoefKeptFile* keep, int keep_count, CoefWriter** writer,
@@ -374,7 +389,11 @@ enum CoefCheckOutcome {
     COEF_CHECK_DIFFERS,     // it differs first in the computed line `line`
     COEF_CHECK_LINE_COUNT,  // it differs, and has file_lines lines against computed_lines
     COEF_CHECK_READ_ERROR,  // reading it failed
+    COEF_CHECK_LF_ENDS,     // it holds the computed table with every CR LF of it an LF
+    COEF_CHECK_CR_LF_ENDS,  // it holds the computed table with every LF of it a CR LF
 };
+// A file with some line ends of the one kind and some of the other differs
+// (COEF_CHECK_DIFFERS) at the first line whose end is not the computed one.
 
 struct CoefCheck {
     CoefCheckOutcome outcome;
@@ -386,25 +405,35 @@ struct CoefCheck {
 // Ends a checking writer's comparison and frees the handle.
 CoefCheck coef_close_check(CoefWriter* writer);
 
-// A checking writer for a check within a tolerance (the default lines
-// only): the file is opened as coef_open_check opens it, and read through
-// the reader; the values written to it (coef_write_value, coef_write_values)
-// are kept, and nothing else is compared.  A file that is not a regular
-// file is read as far as the computed lines and the start of one more
-// (COEF_WITHIN_DIFFERS).
+// A checking writer for a check within a tolerance (the line forms that
+// the number rule reads): the file is opened as coef_open_check opens it,
+// and read through the reader; of what is written to it, each line's value
+// by the number rule is kept (the value that the line would hold: a
+// double's 15 digits, a float's, a Q integer), and nothing else is
+// compared.  A file that is not a regular file is read as far as the
+// computed lines and the start of one more (COEF_WITHIN_DIFFERS).
 CoefOpenResult coef_open_check_within(const char* name, const CoefKeptFile* keep, int keep_count,
                                       CoefWriter** writer, const CoefKeptFile** kept);
 
 // coef_close_within's findings: each line of the file is read by the tap
-// file's number rule and compared with the value written for it; the file
+// file's number rule and compared with the value kept for it; the file
 // passes when the line counts agree and every line differs by at most
-// tolerance times the largest magnitude of the values.
+// tolerance times the largest magnitude of the values (COEF_TIMES_LARGEST),
+// or by at most tolerance (COEF_WHOLE_UNITS).  In whole units a line must
+// hold one whole number from -2^31 to 2^31 and nothing else but white
+// space, the number as the rule reads it in full (3.0, 1e2 and 7e are whole
+// numbers), and no line may be longer than COEF_LINE_MAX characters.
 enum CoefWithinOutcome {
     COEF_WITHIN,                // every line close enough
     COEF_WITHIN_READ_ERROR,     // reading it failed
     COEF_WITHIN_OUT_OF_MEMORY,  // the values could not be kept
     COEF_WITHIN_NOT_A_NUMBER,   // line `line` (text) holds no number
     COEF_WITHIN_OUT_OF_RANGE,   // line `line` (text) holds a number beyond the range of doubles
+                                // (in whole units: beyond -2^31 .. 2^31)
+    COEF_WITHIN_NOT_WHOLE,      // whole units: line `line` (text) holds a number that is not whole,
+                                // or more than its number
+    COEF_WITHIN_LINE_TOO_LONG,  // whole units: line `line` is longer than COEF_LINE_MAX characters
+                                // (text: its first piece)
     COEF_WITHIN_LINE_COUNT,     // file_lines lines against computed_lines
     COEF_WITHIN_BEYOND,         // line `line`, the worst, differs by difference, more than allowed
     COEF_WITHIN_DIFFERS,        // a file that is not a regular file holds more than the computed
@@ -416,7 +445,7 @@ struct CoefWithin {
     CoefWithinOutcome outcome;
     long long line;
     char text[COEF_LINE_BUFFER_SIZE];  // the line as read
-    double difference;                 // the worst line's
+    double difference;                 // the worst line's (in whole units, a whole number)
     double largest;                    // the largest magnitude of the computed values
     long long file_lines;
     long long computed_lines;
@@ -424,7 +453,7 @@ struct CoefWithin {
 
 // Ends a check within a tolerance (a writer of coef_open_check_within) and
 // frees the handle.
-CoefWithin coef_close_within(CoefWriter* writer, double tolerance);
+CoefWithin coef_close_within(CoefWriter* writer, double tolerance, CoefToleranceUnit unit);
 
 // Writes out what is held, closes the file and frees the handle.  Returns
 // false when any write or the closing failed; the handle is gone either way.
@@ -512,6 +541,12 @@ CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyo
 // Whether the line holds a number (as coef_check_line finds it) followed
 // by anything but white space before its end: the strict reading's test.
 bool coef_text_after_number(const char* line, std::size_t length);
+
+// Whether the line holds one number and nothing but white space around it,
+// the number as the rule reads it in full: an exponent letter and its sign
+// without digits are the number's (2e and 2e+ are 2), as they are its
+// exponent 0.  The reading of an option's number and of a Q line.
+bool coef_only_number(const char* line, std::size_t length);
 
 // The line renderer, on its own: the written line of one value into
 // line[0..23] (not zero-terminated).  Finite values: 15 significant digits,

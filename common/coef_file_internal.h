@@ -97,13 +97,9 @@ void coef_free_writer(CoefWriter* writer);
 // Closes every writer still open without writing out what it holds.
 void coef_close_writers_unwritten();
 
-// A checking writer's block compared with the file's next bytes, and the
-// block emptied.
+// A checking writer's block compared with the file's next bytes (within a
+// tolerance, its lines' values kept), and the block emptied.
 void coef_check_block(CoefWriter* writer);
-
-// A check within a tolerance keeps the values written to it instead of
-// their lines: true when the writer is one (and the values are kept).
-bool coef_check_keep(CoefWriter* writer, const double* values, std::size_t count, std::size_t stride);
 
 // Closes a check's file and frees its state.
 void coef_free_check_state(CoefCheckState* check);

@@ -761,7 +761,17 @@ bool coef_form_valid(const CoefForm& form)
     return true;
 }
 
-bool coef_form_takes_tolerance(const CoefForm& form)
+bool coef_form_takes_tolerance(const CoefForm& form, double tolerance)
 {
-    return form.q_bits == 0 && !form.floats && !form.c_array && form.assembler == COEF_NO_ASSEMBLER;
+    // Only lines that the number rule reads: no hex, no C array, no assembler.
+    if (layout_of(form) != COEF_LINES || form.hex)
+        return false;
+    if (coef_form_tolerance_unit(form) == COEF_WHOLE_UNITS)
+        return tolerance >= 0.0 && tolerance <= COEF_Q_TOLERANCE_MAX && tolerance == static_cast<double>(static_cast<std::int64_t>(tolerance));
+    return true;
+}
+
+CoefToleranceUnit coef_form_tolerance_unit(const CoefForm& form)
+{
+    return kind_of(form) == Q_INTEGERS ? COEF_WHOLE_UNITS : COEF_TIMES_LARGEST;
 }

@@ -362,3 +362,22 @@ bool coef_text_after_number(const char* line, std::size_t length)
     NumberText number;
     return scan_line<false>(line, length, &number) == COEF_PARSE_NUMBER && text_after(number, line, length);
 }
+
+bool coef_only_number(const char* line, std::size_t length)
+{
+    NumberText number;
+    if (scan_line<false>(line, length, &number) != COEF_PARSE_NUMBER)
+        return false;
+    const char* end = line + length;
+    const char* p = number.end;
+    // An exponent letter without digits, and its sign, end the number.
+    if (number.end == number.mantissa_end && p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+    }
+    for (; p < end && *p != '\0'; ++p)
+        if (!is_white_space(*p))
+            return false;
+    return true;
+}

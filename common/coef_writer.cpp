@@ -114,8 +114,6 @@ bool coef_writer_in_place(const CoefWriter* writer)
 
 bool coef_write_value(CoefWriter* writer, double value)
 {
-    if (writer->check != nullptr && coef_check_keep(writer, &value, 1, 1))
-        return true;
     std::size_t room = COEF_WRITE_BLOCK_SIZE - writer->used;
     if (room >= COEF_LINE_BYTES) {
         coef_render_line(value, writer->block + writer->used);
@@ -137,8 +135,6 @@ bool coef_write_value(CoefWriter* writer, double value)
 
 bool coef_write_values(CoefWriter* writer, const double* values, std::size_t count, std::size_t stride)
 {
-    if (writer->check != nullptr && coef_check_keep(writer, values, count, stride))
-        return true;
     while (count > 0) {
         std::size_t room = COEF_WRITE_BLOCK_SIZE - writer->used;
         std::size_t whole = room / COEF_LINE_BYTES;

@@ -360,8 +360,8 @@ ConsoleOutputOptions console_output_options()
     if (!coef_form_valid(options.form))
         console_fail_usage();
     if (tolerance_value != nullptr) {
-        if (!options.check || !coef_form_takes_tolerance(options.form) ||
-            !console_parse_option_number(tolerance_value, &options.tolerance))
+        if (!options.check || !console_parse_option_number(tolerance_value, &options.tolerance) ||
+            !coef_form_takes_tolerance(options.form, options.tolerance))
             console_fail_usage();
     }
     return options;
@@ -636,6 +636,12 @@ static bool report_check(const char* name, const CoefCheck& check)
     case COEF_CHECK_LINE_COUNT:
         report_line_count(name, check.file_lines, check.computed_lines);
         return false;
+    case COEF_CHECK_LF_ENDS:
+        std::fprintf(stderr, "%s has LF line ends; the computed table has CR LF\n", name);
+        return false;
+    case COEF_CHECK_CR_LF_ENDS:
+        std::fprintf(stderr, "%s has CR LF line ends; the computed table has LF\n", name);
+        return false;
     case COEF_CHECK_READ_ERROR:
         break;
     }
@@ -651,7 +657,7 @@ static std::string rendered(double value)
     return text.substr(text.find_first_not_of(' '));
 }
 
-static bool report_within(const char* name, const CoefWithin& within, double tolerance)
+static bool report_within(const char* name, const CoefWithin& within, double tolerance, CoefToleranceUnit unit)
 {
     switch (within.outcome) {
     case COEF_WITHIN:
@@ -663,6 +669,12 @@ static bool report_within(const char* name, const CoefWithin& within, double tol
         report_differs(name, within.line);
         return false;
     case COEF_WITHIN_BEYOND:
+        // In whole units both are whole numbers, below 2^33.
+        if (unit == COEF_WHOLE_UNITS) {
+            std::fprintf(stderr, "%s line %lld differs by %lld, more than %lld\n", name, within.line,
+                         static_cast<long long>(within.difference), static_cast<long long>(tolerance));
+            return false;
+        }
         std::fprintf(stderr, "%s line %lld differs by %s, more than %s times %s\n", name, within.line,
                      rendered(within.difference).c_str(), rendered(tolerance).c_str(),
                      rendered(within.largest).c_str());
@@ -672,6 +684,12 @@ static bool report_within(const char* name, const CoefWithin& within, double tol
         break;
     case COEF_WITHIN_OUT_OF_RANGE:
         std::fprintf(stderr, "Error: floating point number out of range in %s\n", name);
+        break;
+    case COEF_WITHIN_NOT_WHOLE:
+        std::fprintf(stderr, "Error: text after the number in %s\n", name);
+        break;
+    case COEF_WITHIN_LINE_TOO_LONG:
+        std::fprintf(stderr, "Error: line longer than %d characters in %s\n", COEF_LINE_MAX, name);
         break;
     case COEF_WITHIN_OUT_OF_MEMORY:
         console_fail_out_of_memory();
@@ -734,8 +752,10 @@ bool console_close_output(ConsoleOutput* output, const ConsoleOutputOptions& opt
 {
     coef_table_end(&output->table);
     const char* name = output->name.c_str();
-    if (options.tolerance >= 0.0)
-        return report_within(name, coef_close_within(output->file, options.tolerance), options.tolerance);
+    if (options.tolerance >= 0.0) {
+        CoefToleranceUnit unit = coef_form_tolerance_unit(options.form);
+        return report_within(name, coef_close_within(output->file, options.tolerance, unit), options.tolerance, unit);
+    }
     if (options.check)
         return report_check(name, coef_close_check(output->file));
     if (!coef_close_writer(output->file))
@@ -747,7 +767,7 @@ bool console_parse_option_number(const char* text, double* value)
 {
     std::size_t length = std::strlen(text);
     double number = 0.0;
-    if (coef_parse_line(text, length, &number) != COEF_PARSE_NUMBER || coef_text_after_number(text, length) ||
+    if (coef_parse_line(text, length, &number) != COEF_PARSE_NUMBER || !coef_only_number(text, length) ||
         !(number >= 0.0) || number - number != 0.0)
         return false;
     *value = number;

@@ -78,13 +78,15 @@ bool console_answers_are_arguments();
 
 // The output options that both programs take, read and checked once: the
 // form (COEF_FORM_OPTIONS: --format=text or qN, --c-array), --check, and
-// --tolerance=T (with --check and a form that takes it only).  A value
-// that is malformed or does not apply ends the program as
-// console_fail_usage does.
+// --tolerance=T (with --check and a form that takes it only, T one number
+// by the number rule in full, as console_parse_option_number reads it, and
+// for Q integers a whole number of units).  A value that is malformed or
+// does not apply ends the program as console_fail_usage does.
 struct ConsoleOutputOptions {
     CoefForm form;     // the shift is the program's to set
     bool check;        // compare the outputs' files instead of writing them
-    double tolerance;  // checking: how far each line may be, times the largest value; -1 for none
+    double tolerance;  // checking: how far each line may be, times the largest value (Q integers:
+                       // in units); -1 for none
 };
 ConsoleOutputOptions console_output_options();
 
@@ -179,8 +181,8 @@ ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value);
 // CONSOLE_NUMBER_CLAMP are stored as it, with their sign.
 bool console_parse_whole_number(const char* text, long long* value);
 
-// An option's number by the tap file's number rule, nothing after it,
-// finite and not negative; false otherwise.
+// An option's number by the tap file's number rule in full (coef_only_number:
+// 1e is 1), nothing after it, finite and not negative; false otherwise.
 bool console_parse_option_number(const char* text, double* value);
 
 // The standard streams as the program found them (standard input, standard
@@ -224,14 +226,17 @@ void console_begin_table(ConsoleOutput* output, const char* comment, std::size_t
 // Ends the output's table and closes it.  Writing: true, or the program
 // ends with "Error writing NAME\n".  Checking: true when the file holds
 // the computed table; otherwise writes "NAME differs from the computed
-// table at line L\n" or "NAME has L lines; the computed table has M\n" to
-// the error stream and returns false.  Within a tolerance: true when the
-// file passes; "NAME has L lines; the computed table has M\n" or "NAME
-// line L differs by D, more than T times M\n" (each number as the default
-// lines write it, without its blanks) and false when it does not.  A file
-// that could not be read ends the program: "Error reading NAME\n", and
-// within a tolerance a line without a number ends it with the tap file's
-// messages for it; status 1.
+// table at line L\n", "NAME has L lines; the computed table has M\n",
+// "NAME has LF line ends; the computed table has CR LF\n" or "NAME has CR
+// LF line ends; the computed table has LF\n" to the error stream and
+// returns false.  Within a tolerance: true when the file passes; "NAME has
+// L lines; the computed table has M\n" or "NAME line L differs by D, more
+// than T times M\n" (each number as the default lines write it, without
+// its blanks; for Q integers "NAME line L differs by D, more than T\n",
+// whole numbers) and false when it does not.  A file that could not be
+// read ends the program: "Error reading NAME\n", and within a tolerance a
+// line without a number (for Q integers, without one whole number and
+// nothing else) ends it with the tap file's messages for it; status 1.
 bool console_close_output(ConsoleOutput* output, const ConsoleOutputOptions& options);
 
 // Takes the next answer as a file name, used as typed or as given: writes

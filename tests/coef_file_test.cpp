@@ -588,7 +588,7 @@ TEST(CoefCheck, ComparesWithinATolerance)
         // The values as a table writer hands them over, in two pieces.
         EXPECT_TRUE(coef_write_values(checker, values, 2, 1));
         EXPECT_TRUE(coef_write_value(checker, values[2]));
-        CoefWithin within = coef_close_within(checker, t.tolerance);
+        CoefWithin within = coef_close_within(checker, t.tolerance, COEF_TIMES_LARGEST);
         EXPECT_EQ(within.outcome, t.outcome);
         if (t.outcome == COEF_WITHIN || t.outcome == COEF_WITHIN_BEYOND) {
             EXPECT_EQ(within.largest, 1.0);
@@ -603,6 +603,170 @@ TEST(CoefCheck, ComparesWithinATolerance)
     CoefWriter* checker = nullptr;
     EXPECT_EQ(coef_open_check_within((dir / "missing").c_str(), nullptr, 0, &checker, nullptr), COEF_OPEN_FAILED);
     EXPECT_EQ(coef_open_check_within(dir.path.c_str(), nullptr, 0, &checker, nullptr), COEF_OPEN_FAILED);
+}
+
+// The text with every CR LF an LF, or with a CR before every LF.
+std::string lf_ends(const std::string& text)
+{
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            lines += text[i];
+    return lines;
+}
+
+std::string cr_lf_ends(const std::string& text)
+{
+    std::string lines;
+    for (char c : text)
+        lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return lines;
+}
+
+// A stored file checked byte for byte against a table of the form: what
+// the check finds.
+CoefCheck check_table(const std::string& file, const std::vector<double>& values, const CoefForm& form)
+{
+    ScratchDir dir;
+    file_write(dir / "t.h", file);
+    CoefWriter* checker = nullptr;
+    EXPECT_EQ(coef_open_check((dir / "t.h").c_str(), nullptr, 0, &checker, nullptr), COEF_OPENED);
+    CoefTableWriter table;
+    EXPECT_EQ(coef_table_begin(&table, checker, {"a comment", "t.h", values.size()}, form), COEF_TABLE_WRITTEN);
+    EXPECT_EQ(coef_table_add(&table, values.data(), values.size(), 1, nullptr), COEF_TABLE_WRITTEN);
+    coef_table_end(&table);
+    return coef_close_check(checker);
+}
+
+TEST(CoefCheck, TellsOtherLineEndsFromOtherDifferences)
+{
+    // The default lines end in CR LF, a C array's lines in LF (4 lines).
+    const std::vector<double> values = {1.0, 2.0, 3.0};
+    const CoefForm lines = {}, c_array = {.c_array = true};
+    const std::string table = written_table(values, lines), array = written_table(values, c_array);
+    std::string lf_but_line_2 = table;
+    lf_but_line_2.erase(2 * COEF_LINE_BYTES - 2, 1);
+    std::string lf_and_line_3_differs = lf_ends(table);
+    lf_and_line_3_differs[lf_and_line_3_differs.size() - 2] = '1';
+    std::string cr_lf_but_the_last = cr_lf_ends(array);
+    cr_lf_but_the_last.erase(cr_lf_but_the_last.size() - 2, 1);
+    struct Case {
+        const char* name;
+        CoefForm form;
+        std::string file;
+        CoefCheckOutcome outcome;
+        long long line;
+        long long file_lines;
+    };
+    const Case cases[] = {
+        {"LF where the lines have CR LF", lines, lf_ends(table), COEF_CHECK_LF_ENDS, 0, 3},
+        {"LF on one line", lines, lf_but_line_2, COEF_CHECK_DIFFERS, 2, 3},
+        {"LF, and a line differs after the first", lines, lf_and_line_3_differs, COEF_CHECK_DIFFERS, 1, 3},
+        {"LF, and a line short", lines, lf_ends(table).substr(0, 2 * (COEF_LINE_BYTES - 1)), COEF_CHECK_LINE_COUNT, 0, 2},
+        {"a CR before the CR LF", lines, table.substr(0, 22) + "\r" + table.substr(22), COEF_CHECK_DIFFERS, 1, 3},
+        {"CR LF where a C array has LF", c_array, cr_lf_ends(array), COEF_CHECK_CR_LF_ENDS, 0, 4},
+        {"CR LF but on the last line", c_array, cr_lf_but_the_last, COEF_CHECK_DIFFERS, 1, 4},
+        {"CR LF, and a line more", c_array, cr_lf_ends(array) + "\r\n", COEF_CHECK_LINE_COUNT, 0, 5},
+        {"CR LF, and a CR more at the end", c_array, cr_lf_ends(array) + "\r", COEF_CHECK_LINE_COUNT, 0, 5},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        CoefCheck check = check_table(t.file, values, t.form);
+        EXPECT_EQ(check.outcome, t.outcome);
+        EXPECT_EQ(check.file_lines, t.file_lines);
+        if (t.outcome == COEF_CHECK_DIFFERS) {
+            EXPECT_EQ(check.line, t.line);
+        }
+    }
+}
+
+TEST(CoefCheck, ComparesEachLineWithTheValueItsLineWouldHold)
+{
+    // Q15: 10923, -8192, 3; the double's lines 15 digits, the float's
+    // 0.333333343267441 for 1/3.
+    const std::vector<double> values = {1.0 / 3.0, -0.25, 3 * 0x1p-15};
+    const CoefForm text = {}, floats = {.floats = true}, q15 = {.q_bits = 15};
+    const std::string long_piece = std::string(250, ' ') + "10923";
+    struct Case {
+        const char* name;
+        CoefForm form;
+        std::string file;
+        double tolerance;
+        CoefWithinOutcome outcome;
+        long long line;
+        double difference;
+    };
+    const Case cases[] = {
+        {"the program's own lines at 0", text, written_table(values, text), 0.0, COEF_WITHIN, 0, 0.0},
+        {"more digits than the lines hold", text, "0.3333333333333333\n-0.25\n9.1552734375e-5\n", 0.0,
+         COEF_WITHIN_BEYOND, 1, 0.3333333333333333 - 0.333333333333333},
+        {"the program's own float lines at 0", floats, written_table(values, floats), 0.0, COEF_WITHIN, 0, 0.0},
+        {"the double's digits where the float's stand", floats, "0.333333333333333\n-0.25\n9.1552734375e-5\n", 0.0,
+         COEF_WITHIN_BEYOND, 1, 0.333333343267441 - 0.333333333333333},
+        {"the program's own Q15 lines at 0", q15, written_table(values, q15), 0.0, COEF_WITHIN, 0, 0.0},
+        {"another generator's, within 1", q15, "10922\n-8191\n3\n", 1.0, COEF_WITHIN, 0, 0.0},
+        {"the worst line beyond", q15, "10924\n-8192\n0\n", 2.0, COEF_WITHIN_BEYOND, 3, 3.0},
+        {"whole numbers written otherwise", q15, "10923.0\n-8.192e3\n3e\n", 0.0, COEF_WITHIN, 0, 0.0},
+        {"2^31, the largest whole number", q15, "2147483648\n-8192\n3\n", 2147483648.0, COEF_WITHIN, 0, 0.0},
+        {"a number that is not whole", q15, "10923\n-8192.5\n3\n", 1.0, COEF_WITHIN_NOT_WHOLE, 2, 0.0},
+        {"text after the number", q15, "10923\n-8192 units\n3\n", 1.0, COEF_WITHIN_NOT_WHOLE, 2, 0.0},
+        {"an empty line", q15, "10923\n\n3\n", 1.0, COEF_WITHIN_NOT_A_NUMBER, 2, 0.0},
+        {"beyond 2^31", q15, "2147483649\n-8192\n3\n", 2147483648.0, COEF_WITHIN_OUT_OF_RANGE, 1, 0.0},
+        {"beyond the range of doubles", q15, "1e999\n-8192\n3\n", 1.0, COEF_WITHIN_OUT_OF_RANGE, 1, 0.0},
+        {"a line longer than 255 characters", q15, long_piece + "\n-8192\n3\n", 1.0, COEF_WITHIN_LINE_TOO_LONG, 1, 0.0},
+        {"a line short", q15, "10923\n-8192\n", 1.0, COEF_WITHIN_LINE_COUNT, 0, 0.0},
+    };
+    ScratchDir dir;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        file_write(dir / "t.txt", t.file);
+        CoefWriter* checker = nullptr;
+        ASSERT_EQ(coef_open_check_within((dir / "t.txt").c_str(), nullptr, 0, &checker, nullptr), COEF_OPENED);
+        CoefTableWriter table;
+        ASSERT_EQ(coef_table_begin(&table, checker, {"", "t.txt", values.size()}, t.form), COEF_TABLE_WRITTEN);
+        ASSERT_EQ(coef_table_add(&table, values.data(), values.size(), 1, nullptr), COEF_TABLE_WRITTEN);
+        coef_table_end(&table);
+        CoefWithin within = coef_close_within(checker, t.tolerance, coef_form_tolerance_unit(t.form));
+        EXPECT_EQ(within.outcome, t.outcome);
+        if (t.outcome != COEF_WITHIN && t.outcome != COEF_WITHIN_LINE_COUNT) {
+            EXPECT_EQ(within.line, t.line);
+        }
+        if (t.outcome == COEF_WITHIN_BEYOND) {
+            EXPECT_EQ(within.difference, t.difference);
+        }
+        if (t.outcome == COEF_WITHIN_LINE_TOO_LONG) {
+            EXPECT_EQ(std::string(within.text), long_piece);
+        }
+    }
+}
+
+TEST(CoefForms, TakeATolerancePerForm)
+{
+    struct Case {
+        const char* name;
+        CoefForm form;
+        double tolerance;
+        bool taken;
+        CoefToleranceUnit unit;
+    };
+    const Case cases[] = {
+        {"the default lines", {}, 1e-9, true, COEF_TIMES_LARGEST},
+        {"float lines", {.floats = true}, 1e-9, true, COEF_TIMES_LARGEST},
+        {"Q15 lines, 0 units", {.q_bits = 15}, 0.0, true, COEF_WHOLE_UNITS},
+        {"Q15 lines, 2^31 units", {.q_bits = 15}, 2147483648.0, true, COEF_WHOLE_UNITS},
+        {"Q15 lines, 2^31 + 1 units", {.q_bits = 15}, 2147483649.0, false, COEF_WHOLE_UNITS},
+        {"Q15 lines, half a unit", {.q_bits = 15}, 0.5, false, COEF_WHOLE_UNITS},
+        {"Q15 lines in hex", {.q_bits = 15, .hex = true}, 0.0, false, COEF_WHOLE_UNITS},
+        {"a C array", {.c_array = true}, 0.0, false, COEF_TIMES_LARGEST},
+        {"a C array of Q15", {.q_bits = 15, .c_array = true}, 0.0, false, COEF_WHOLE_UNITS},
+        {"dc directives", {.q_bits = 15, .assembler = COEF_ASSEMBLER_DC}, 0.0, false, COEF_WHOLE_UNITS},
+        {"GNU-assembler data", {.assembler = COEF_ASSEMBLER_GAS}, 0.0, false, COEF_TIMES_LARGEST},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(coef_form_takes_tolerance(t.form, t.tolerance), t.taken);
+        EXPECT_EQ(coef_form_tolerance_unit(t.form), t.unit);
+    }
 }
 
 TEST(CoefCreate, ReplacesAnExistingFileAndFailsWithoutADirectory)
@@ -1115,6 +1279,23 @@ TEST(CoefParseLine, FollowsTheNumberRule)
         double value = UNTOUCHED;
         EXPECT_EQ(coef_parse_line(c.line.c_str(), c.line.size(), &value), c.result);
         EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST(CoefOnlyNumber, TakesTheNumberInFullAndNothingElse)
+{
+    struct Case {
+        const char* line;
+        bool only;
+    };
+    const Case cases[] = {
+        {"1", true},          {" -2.5e-3 \r\n", true}, {"1e", true},  {"2e+", true},  {"2E-\n", true},
+        {"1e5e", false},      {"1ex", false},          {"1e+-", false}, {"1,5", false}, {"0.5 volts", false},
+        {"", false},          {" \n", false},          {"e", false},  {"1e-3x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(coef_only_number(c.line, std::strlen(c.line)), c.only);
     }
 }
 

@@ -141,15 +141,16 @@ bool in_cross(const Program& program, const OptionSet& set)
 
 // Whether the program takes the option set, as its manual page says: a
 // shift only with a Q format, and only xfercoef has one, as it alone has a
-// tap file to read as csv; a tolerance only with --check, the text format
-// and no --c-array.
+// tap file to read as csv; a tolerance only with --check and no --c-array,
+// and with a Q format a whole number of units.
 bool accepted(const Program& program, const OptionSet& set)
 {
     if (set[TAPS] != 0 && !program.takes_taps)
         return false;
     if (set[SHIFT] != 0 && (!program.takes_taps || q_bits(set) == 0))
         return false;
-    return set[TOLERANCE] == 0 || (set[CHECK] != 0 && q_bits(set) == 0 && set[C_ARRAY] == 0);
+    return set[TOLERANCE] == 0 ||
+           (set[CHECK] != 0 && set[C_ARRAY] == 0 && (q_bits(set) == 0 || set[TOLERANCE] == TOLERANCE_ZERO));
 }
 
 // The run in the default text format that a run's values are held to: the
@@ -788,6 +789,17 @@ class UnitCross {
                 EXPECT_EQ(check.result.status, 0) << check.result.err;
                 EXPECT_EQ(check.result.err, w.err);
                 EXPECT_EQ(check.result.out, w.out);
+                // Q lines, which are not kept, are checked within a
+                // tolerance of 0 units here too: each a whole number.
+                if (set[FORMAT] >= FIRST_Q_FORMAT && set[C_ARRAY] == 0) {
+                    checking[TOLERANCE] = TOLERANCE_ZERO;
+                    SCOPED_TRACE("then with --check --tolerance=0");
+                    Ran within = run(checking, mode);
+                    expect_ending(within, mode, false);
+                    EXPECT_EQ(within.result.status, 0) << within.result.err;
+                    EXPECT_EQ(within.result.err, w.err);
+                    EXPECT_EQ(within.result.out, w.out);
+                }
             }
         }
         if (set[FORMAT] < FIRST_Q_FORMAT)
@@ -1015,8 +1027,10 @@ class UnitCross {
 
     // A run with --check: against older tables, or none, it fails and
     // changes nothing (without a tolerance, the check of what a run wrote is
-    // made after that run); with a tolerance of 1e-9, against what the run
-    // without --check wrote, it passes unless a line holds no number.
+    // made after that run, and so is the check of Q lines within a
+    // tolerance); with a tolerance, 0 among them, against what the run
+    // without --check wrote, it passes unless a line holds no number: each
+    // line is compared with the value that its line would hold.
     void checked(int options, Mode mode)
     {
         OptionSet set = option_set(options);
@@ -1036,7 +1050,8 @@ class UnitCross {
                 EXPECT_EQ(ran.result.err, w.err) << "the run without --check failed otherwise";
             }
         }
-        if (set[TOLERANCE] == 0 || w.status != 0)
+        // Q lines are checked within a tolerance right after their run.
+        if (set[TOLERANCE] == 0 || w.status != 0 || q_bits(set) > 0)
             return;
         SCOPED_TRACE("the outputs holding what the run without --check wrote");
         lay_out(w.outputs);
@@ -1045,14 +1060,6 @@ class UnitCross {
         const ProgramResult& r = ran.result;
         if (r.status == 1) {
             EXPECT_EQ(r.err.compare(0, w.err.size(), w.err), 0) << r.err;
-        }
-        if (set[TOLERANCE] == TOLERANCE_ZERO) {
-            // Each line read back is the 15-digit rounding of its value, not
-            // the value: a tolerance of 0 may pass or fail.
-            if (r.status == 0) {
-                EXPECT_EQ(r.err, w.err);
-            }
-            return;
         }
         std::string message;
         for (size_t o = 0; o < w.outputs.size() && message.empty(); ++o) {
@@ -1329,7 +1336,9 @@ class FormCross {
                 expect_entries(form, twin, whole);
             return;
         }
-        Result r = run(options, mode, twin.status == 0);
+        // The lines that the number rule reads are checked within a
+        // tolerance of 0 too.
+        Result r = run(options, mode, twin.status == 0, form.values == FLOAT_LINES || form.values == Q_LINES);
         SCOPED_TRACE(describe(options, mode));
         if (twin.status != 0) {
             EXPECT_EQ(r.status, twin.status);
@@ -1389,8 +1398,9 @@ class FormCross {
     }
 
     // A run of the options in a folder of the tap file alone, the
-    // invariants kept; with check, then its --check of what it wrote.
-    Result run(const std::vector<std::string>& options, Mode mode, bool check = true)
+    // invariants kept; with check, then its --check of what it wrote, and
+    // with within also its --check --tolerance=0.
+    Result run(const std::vector<std::string>& options, Mode mode, bool check = true, bool within = false)
     {
         SCOPED_TRACE(describe(options, mode));
         for (const auto& entry : std::filesystem::directory_iterator(dir_.path))
@@ -1410,11 +1420,15 @@ class FormCross {
         Result result = {r.status, r.out, r.err, {}};
         for (const std::string& output : program_.outputs)
             result.outputs.push_back(file_exists(dir_ / output) ? file_read(dir_ / output) : "");
-        if (check && whole_cross()) {
+        for (bool tolerance : {false, true}) {
+            if (!check || !whole_cross() || (tolerance && !within))
+                continue;
             std::vector<std::string> checking = options;
             checking.push_back("--check");
+            if (tolerance)
+                checking.push_back("--tolerance=0");
             ProgramResult c = start(checking, mode);
-            EXPECT_EQ(c.status, 0) << "a --check of what it wrote: " << c.err;
+            EXPECT_EQ(c.status, 0) << "a check of what it wrote (" << checking.back() << "): " << c.err;
             EXPECT_EQ(c.err, r.err);
             EXPECT_EQ(folder_of(dir_.path), after) << "the check changed its folder";
         }

@@ -585,7 +585,8 @@ TEST(Triglist, AnswersHelpVersionAndAWrongCommandLine)
         "  --check          compare each table's existing file with what would be\n"
         "                   written, instead of writing: status 1 when one differs\n"
         "  --tolerance=T    with --check: each line may differ by T times the largest\n"
-        "                   value of its table\n"
+        "                   value of its table; with qN by T units, T a whole number\n"
+        "                   from 0 to 2^31 (not with --hex)\n"
         "  --strict         a length that is not a power of four from 64 to 16384 is\n"
         "                   an error\n"
         "  --help           show this text\n"
@@ -624,6 +625,31 @@ std::string six_decimals(const char* name)
     for (size_t at = 0; at < text.size(); at += 24) {
         std::snprintf(line, sizeof line, "%.6f\n", std::strtod(text.substr(at, 22).c_str(), nullptr));
         lines += line;
+    }
+    return lines;
+}
+
+// The text with every CR LF an LF.
+std::string lf_line_ends(const std::string& text)
+{
+    std::string lines;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            lines += text[i];
+    return lines;
+}
+
+// Q integer lines as another generator writes them: no blanks before the
+// number, LF line ends, and +1.0 as 2^15.
+std::string other_q_generator(const std::string& q_lines)
+{
+    std::string lines;
+    for (size_t at = 0; at < q_lines.size();) {
+        size_t end = q_lines.find("\r\n", at);
+        std::string number = q_lines.substr(at, end - at);
+        number.erase(0, number.find_first_not_of(' '));
+        lines += (number == "32767" ? "32768" : number) + "\n";
+        at = end + 2;
     }
     return lines;
 }
@@ -679,6 +705,8 @@ TEST(Triglist, ChecksStoredTablesInsteadOfWriting)
     std::string moved_sines = six_decimals("sin64.txt");
     moved_sines.replace(0, 8, "-0.0000006");
     const std::vector<File> off = {{"c", moved_cosines}, {"s", moved_sines}};
+    const std::vector<File> q15 = {{"c", expected_q_table("cos64.txt", 15)}, {"s", expected_q_table("sin64.txt", 15)}};
+    const std::vector<File> q15_other = {{"c", other_q_generator(q15[0].bytes)}, {"s", other_q_generator(q15[1].bytes)}};
     const Case cases[] = {
         {"both the same", tables, "", "", "", 0, {}, {}, args({"--check", "64", "c", "s"})},
         {"both differ", swapped, "", "",
@@ -691,7 +719,17 @@ TEST(Triglist, ChecksStoredTablesInsteadOfWriting)
         {"one table as both", tables, "", "", DIFFERENT, 1, {}, {}, args({"--check", "64", "c", "./c"})},
         {"a table that does not exist", {{"c", cos64}}, "", "", "Error opening s\n", 1, {}, {"s"},
          args({"--check", "64", "c", "s"})},
+        {"LF line ends", {{"c", lf_line_ends(cos64)}, {"s", sin64}}, "", "",
+         "c has LF line ends; the computed table has CR LF\n", 1, {}, {}, args({"--check", "64", "c", "s"})},
+        {"both the same, at tolerance 0", tables, "", "", "", 0, {}, {}, args({"--check", "--tolerance=0", "64", "c", "s"})},
         {"six decimals, within 1e-6", other, "", "", "", 0, {}, {}, args({"--check", "--tolerance=1e-6", "64", "c", "s"})},
+        {"Q15, at tolerance 0", q15, "", "", "", 0, {}, {}, args({"--check", "--format=q15", "--tolerance=0", "64", "c", "s"})},
+        {"Q15 of another generator, within 1", q15_other, "", "", "", 0, {}, {},
+         args({"--check", "--format=q15", "--tolerance=1", "64", "c", "s"})},
+        // Its cos 0 (line 1) and sin pi/2 (line 6) are 2^15.
+        {"Q15 of another generator, at tolerance 0", q15_other, "", "",
+         "c line 1 differs by 1, more than 0\ns line 6 differs by 1, more than 0\n", 1, {}, {},
+         args({"--check", "--format=q15", "--tolerance=0", "64", "c", "s"})},
         // Line 2 of the Cosine table (cos 0 = 1) and line 1 of the Sine
         // table (sin 0 = 0) moved by more than any rounding to six
         // decimals: the worst lines, by exactly known differences.

@@ -72,6 +72,15 @@ std::string ignored_text(int line_number, const std::string& line, const std::st
            std::to_string(line_number) + ":" + line + "\n";
 }
 
+// The text with a CR before every LF.
+std::string with_cr_lf(const std::string& text)
+{
+    std::string lines;
+    for (char c : text)
+        lines += c == '\n' ? "\r\n" : std::string(1, c);
+    return lines;
+}
+
 std::string repeat(const std::string& text, int times)
 {
     std::string result;
@@ -639,7 +648,8 @@ TEST(Xfercoef, AnswersHelpVersionAndAWrongCommandLine)
         "  --check          compare each output's existing file with what would be\n"
         "                   written, instead of writing: status 1 when one differs\n"
         "  --tolerance=T    with --check: each line may differ by T times the largest\n"
-        "                   value of its table\n"
+        "                   value of its table; with qN by T units, T a whole number\n"
+        "                   from 0 to 2^31 (not with --hex)\n"
         "  --strict         text after a tap's number, a tap line longer than 255\n"
         "                   characters (lines) and a size not a power of two are\n"
         "                   errors\n"
@@ -737,6 +747,9 @@ TEST(Xfercoef, WritesTheFormsOfTheToolchains)
          {{"re", gas(RE_COMMENT, "re", ".rodata", 4, "\t.4byte\t0x40C00000, 0xC0000000, 0x40000000, 0xC0000000\n")}},
          {}, args({"--format=float", "--asm=gas"})},
         {"float lines", {TAPS3}, "", "", "", 0, {{"re", RE3}, {"im", IM3}}, {}, args({"--format=float"})},
+        {"float lines checked at tolerance 0, a line moved", {TAPS3, {"re", "6\n-2\n2\n-2.0000001\n"}, {"im", IM3}}, "",
+         "", "re line 4 differs by 9.99999998363421e-008, more than 0.00000000000000e+000 times 6.00000000000000e+000\n",
+         1, {}, {}, args({"--format=float", "--check", "--tolerance=0"})},
         {"a C array of floats", {TAPS3}, "", "", "", 0,
          {{"re", "/* " + RE_COMMENT + " */\nstatic const float re[4] = {\n"
                  "    6.00000000e+000f, -2.00000000e+000f, 2.00000000e+000f, -2.00000000e+000f,\n};\n"}},
@@ -775,7 +788,7 @@ TEST(Xfercoef, WritesTheFormsOfTheToolchains)
         {"--hex"}, {"--hex", "--format=float"}, {"--hex", "--format=q15", "--asm=gas"}, {"--section=.data"},
         {"--align=16"}, {"--asm=gas", "--align=3"}, {"--asm=gas", "--align=8192"}, {"--asm=gas", "--section=a-b"},
         {"--c-attribute=x"}, {"--c-array", "--c-attribute="}, {"--format=float", "--shift=1"},
-        {"--format=float", "--check", "--tolerance=0"}, {"--asm=gas", "--check", "--tolerance=0"}, {"--half=1"},
+        {"--format=float", "--c-array", "--check", "--tolerance=0"}, {"--asm=gas", "--check", "--tolerance=0"}, {"--half=1"},
         {"--format=Float"},
     };
     for (const auto& options : refused)
@@ -857,6 +870,13 @@ TEST(Xfercoef, WritesCArrays)
          {.arguments = {"--c-array"}}},
         {"an infinity", {{"taps.txt", repeat("1.7e308\n", 4)}}, "", "", "Error: re.h cannot be a C array\n", 1, {},
          {"re.h", "im.h"}, {.arguments = {"--c-array", "taps.txt", "8", "re.h", "im.h"}}},
+        {"checked", {TAPS3, {"re.h", RE_DOUBLES}, {"im.h", IM_DOUBLES}}, "", "", "", 0, {}, {},
+         args({"--c-array", "--check"})},
+        {"checked, with CR LF line ends", {TAPS3, {"re.h", with_cr_lf(RE_DOUBLES)}, {"im.h", IM_DOUBLES}}, "", "",
+         "re.h has CR LF line ends; the computed table has LF\n", 1, {}, {}, args({"--c-array", "--check"})},
+        {"checked, with CR LF line ends but the last", {TAPS3, {"re.h", with_cr_lf(RE_DOUBLES).substr(0, RE_DOUBLES.size()) + "};\n"},
+                                                         {"im.h", IM_DOUBLES}},
+         "", "", "re.h differs from the computed table at line 1\n", 1, {}, {}, args({"--c-array", "--check"})},
     };
     for (Case c : cases) {
         c.whole_folder = true;
@@ -875,6 +895,12 @@ TEST(Xfercoef, ChecksStoredTablesInsteadOfWriting)
                       L3 = " 2.00000000000000e+000\r\n";
     const std::string CHECK = "--check";
     const File RE = {"re.txt", RE3}, IM = {"im.txt", IM3};
+    const File Q_RE = {"re.txt", " 24576\r\n -8192\r\n  8192\r\n -8192\r\n"},
+               Q_IM = {"im.txt", "     0\r\n -8192\r\n     0\r\n  8192\r\n"};
+    const std::string RE3_LF =
+        " 6.00000000000000e+000\n-2.00000000000000e+000\n 2.00000000000000e+000\n-2.00000000000000e+000\n";
+    const std::string IM3_LF =
+        " 0.00000000000000e+000\n-2.00000000000000e+000\n 0.00000000000000e+000\n 2.00000000000000e+000\n";
     const Case cases[] = {
         {"both the same", {TAPS3, RE, IM}, "", "", "", 0, {}, {}, args({CHECK})},
         {"the first line differs", {TAPS3, {"re.txt", L3 + L2 + L3 + L2}, IM}, "", "",
@@ -888,9 +914,38 @@ TEST(Xfercoef, ChecksStoredTablesInsteadOfWriting)
          args({CHECK})},
         {"in the dialogue", {TAPS3, RE, {"im.txt", RE3}}, "taps.txt 4 re.txt im.txt\n", whole_run(3),
          "im.txt differs from the computed table at line 1\n", 1, {}, {}, {.arguments = {CHECK}}},
-        {"Q15 integers", {TAPS3, {"re.txt", " 24576\r\n -8192\r\n  8192\r\n -8192\r\n"},
-                          {"im.txt", "     0\r\n -8192\r\n     0\r\n  8192\r\n"}},
-         "", "", "", 0, {}, {}, args({CHECK, "--format=q15", "--shift=3"})},
+        {"Q15 integers", {TAPS3, Q_RE, Q_IM}, "", "", "", 0, {}, {}, args({CHECK, "--format=q15", "--shift=3"})},
+        // The check goes on to the next file.
+        {"LF line ends", {TAPS3, {"re.txt", RE3_LF}, {"im.txt", IM3_LF}}, "", "",
+         "re.txt has LF line ends; the computed table has CR LF\n"
+         "im.txt has LF line ends; the computed table has CR LF\n",
+         1, {}, {}, args({CHECK})},
+        {"LF line ends in Q15 lines", {TAPS3, {"re.txt", " 24576\n -8192\n  8192\n -8192\n"}, Q_IM}, "", "",
+         "re.txt has LF line ends; the computed table has CR LF\n", 1, {}, {},
+         args({CHECK, "--format=q15", "--shift=3"})},
+        {"one line with an LF, the others with CR LF", {TAPS3, {"re.txt", L1 + L2.substr(0, 22) + "\n" + L3 + L2}, IM},
+         "", "", "re.txt differs from the computed table at line 2\n", 1, {}, {}, args({CHECK})},
+        {"LF line ends and a line that differs", {TAPS3, {"re.txt", RE3_LF}, {"im.txt", RE3_LF}}, "", "",
+         "re.txt has LF line ends; the computed table has CR LF\n"
+         "im.txt differs from the computed table at line 1\n",
+         1, {}, {}, args({CHECK})},
+        // Q integers within a number of units, each line read by the number
+        // rule: another generator's table.
+        {"Q15 integers at tolerance 0", {TAPS3, Q_RE, Q_IM}, "", "", "", 0, {}, {},
+         args({CHECK, "--format=q15", "--shift=3", "--tolerance=0"})},
+        {"Q15 integers at the largest tolerance", {TAPS3, Q_RE, Q_IM}, "", "", "", 0, {}, {},
+         args({CHECK, "--format=q15", "--shift=3", "--tolerance=2147483648"})},
+        {"Q15 integers of another generator, within 1", {TAPS3, {"re.txt", "24577\n-8192\n8191\n-8193\n"},
+                                                          {"im.txt", "0\n-8192\n0\n8192"}},
+         "", "", "", 0, {}, {}, args({CHECK, "--format=q15", "--shift=3", "--tolerance=1e"})},
+        {"Q15 integers written otherwise, whole numbers still", {TAPS3, {"re.txt", "24576.0\n-8.192e3\n8192e\n-8192\n"}, Q_IM},
+         "", "", "", 0, {}, {}, args({CHECK, "--format=q15", "--shift=3", "--tolerance=0"})},
+        {"Q15 integers, the worst line beyond", {TAPS3, {"re.txt", "-2147483648\n-8192\n8190\n-8192\n"}, Q_IM}, "", "",
+         "re.txt line 1 differs by 2147508224, more than 2\n", 1, {}, {},
+         args({CHECK, "--format=q15", "--shift=3", "--tolerance=2"})},
+        {"Q15 integers, a line that is not a whole number", {TAPS3, {"re.txt", "24576\n-8192.5\n8192\n-8192\n"}, Q_IM},
+         "", "", "Error: text after the number in re.txt\n       line 2:-8192.5\n\n", 1, {}, {},
+         args({CHECK, "--format=q15", "--shift=3", "--tolerance=1"})},
         {"a file that does not exist", {TAPS3, IM}, "", "", "Error opening re.txt\n", 1, {}, {"re.txt"}, args({CHECK})},
         {"the tap file", {TAPS3}, "", "", "Error: taps.txt is the tap file\n", 1, {}, {},
          {.arguments = {CHECK, "taps.txt", "4", "taps.txt", "im.txt"}}},
@@ -898,17 +953,27 @@ TEST(Xfercoef, ChecksStoredTablesInsteadOfWriting)
         // tolerance: X[1] is -1.9999999999999998, 2.2e-16 from -2.
         {"another rounding, within 1e-15", {TAPS3, {"re.txt", "6\n-2\n2\n-2\n"}, {"im.txt", "0\n-2\n0\n2"}}, "", "",
          "", 0, {}, {}, args({CHECK, "--tolerance=1e-15"})},
-        {"another rounding, at tolerance 0", {TAPS3, {"re.txt", "6\n-2\n2\n-2\n"}, IM}, "", "",
-         "re.txt line 2 differs by 2.22044604925031e-016, more than 0.00000000000000e+000 times 6.00000000000000e+000\n",
+        // Each line against the value its line would hold: -2, not X[1].
+        {"another rounding, at tolerance 0", {TAPS3, {"re.txt", "6\n-2\n2\n-2\n"}, IM}, "", "", "", 0, {}, {},
+         args({CHECK, "--tolerance=0"})},
+        {"a line moved, at tolerance 0", {TAPS3, {"re.txt", "6\n-2.00000000000001\n2\n-2\n"}, IM}, "", "",
+         "re.txt line 2 differs by 1.02140518265514e-014, more than 0.00000000000000e+000 times 6.00000000000000e+000\n",
          1, {}, {}, args({CHECK, "--tolerance=0"})},
+        {"a tolerance of 1e, read as 1", {TAPS3, {"re.txt", "6\n-2\n9\n-2\n"}, IM}, "", "",
+         "re.txt line 3 differs by 7.00000000000000e+000, more than 1.00000000000000e+000 times 6.00000000000000e+000\n",
+         1, {}, {}, args({CHECK, "--tolerance=1e"})},
         {"within a tolerance, a line short", {TAPS3, {"re.txt", "6\n-2\n2\n"}, IM}, "", "",
          "re.txt has 3 lines; the computed table has 4\n", 1, {}, {}, args({CHECK, "--tolerance=1"})},
         {"within a tolerance, a word", {TAPS3, {"re.txt", "6\nminus two\n2\n-2\n"}, IM}, "", "",
          "Error: floating point number not found in re.txt\n       line 2:minus two\n\n", 1, {}, {},
          args({CHECK, "--tolerance=1"})},
         {"a tolerance without --check", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"}, args({"--tolerance=1"})},
-        {"a tolerance for Q integers", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
-         args({CHECK, "--tolerance=1", "--format=q15"})},
+        {"a tolerance for Q integers in hex", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({CHECK, "--tolerance=1", "--format=q15", "--hex"})},
+        {"a tolerance for Q integers that is not whole", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({CHECK, "--tolerance=0.5", "--format=q15"})},
+        {"a tolerance for Q integers beyond 2^31", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"},
+         args({CHECK, "--tolerance=2147483649", "--format=q15"})},
         {"a tolerance for C arrays", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"}, args({CHECK, "--tolerance=1", "--c-array"})},
         {"a tolerance with text after it", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"}, args({CHECK, "--tolerance=1e-3x"})},
         {"a negative tolerance", {TAPS3}, "", "", USAGE, 2, {}, {"re.txt"}, args({CHECK, "--tolerance=-1"})},
@@ -941,6 +1006,16 @@ TEST(Xfercoef, StopsCheckingAFileThatIsNotRegularAtTheTablesEnd)
         {"a pipe of the table again and again", {TAPS3, SAME_AGAIN, IM}, "", "",
          "re.fifo differs from the computed table at line 5\n", 1, {}, {}, args({CHECK}, "re.fifo", "im.txt"),
          LINUX_ONLY},
+        // Its CRs are read beyond the table's bytes, and one byte more.
+        {"a pipe of the table with CR LF line ends again and again",
+         {TAPS3, {"re.fifo", with_cr_lf("/* xfercoef: real parts, 4 points, taps from taps.txt */\n"
+                                        "static const double re[4] = {\n"
+                                        "    6.0000000000000000e+000, -1.9999999999999998e+000, "
+                                        "2.0000000000000000e+000, -2.0000000000000000e+000,\n};\n"),
+                  GIVEN_FIFO_ENDLESS},
+          {"im.h", "x"}},
+         "", "", "re.fifo differs from the computed table at line 1\nim.h has 1 lines; the computed table has 4\n",
+         1, {}, {}, args({CHECK, "--c-array"}, "re.fifo", "im.h"), LINUX_ONLY},
         {"within a tolerance, a pipe of another table again and again", {TAPS3, OTHER_AGAIN, IM}, "", "",
          "re.fifo differs from the computed table at line 1\n", 1, {}, {}, args({CHECK, WITHIN}, "re.fifo", "im.txt"),
          LINUX_ONLY},
