@@ -698,8 +698,8 @@ static const char* take_argument()
     console_fail("Error: unexpected end of input\n");
 }
 
-// "Error opening NAME\n" for a name that names no file, NAME as far as a
-// zero byte, and in UTF-8 on Windows.
+// Ends the program for a name that names no file, shown as far as a zero
+// byte, and in UTF-8 on Windows.
 [[noreturn]] static void fail_opening_name(const std::string& name)
 {
 #ifdef _WIN32
