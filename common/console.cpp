@@ -18,6 +18,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <climits>
 #include <cwchar>
 #else
 #include <fcntl.h>
@@ -145,15 +146,132 @@ static char** utf8_arguments(int* argc)
     return arguments;
 }
 
+// The length of the UTF-8 character that begins at bytes[at], or 0 when
+// none does; *part is then the length of what must be shown as one U+FFFD.
+static size_t utf8_character(const std::string& bytes, size_t at, size_t* part)
+{
+    auto octet = [&](size_t i) { return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u; };
+    unsigned lead = octet(0);
+    if (lead < 0x80)
+        return 1;
+    size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                    : lead >= 0xe0 && lead <= 0xef ? 3
+                    : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                   : 0;
+    // The second byte's range keeps out the longer forms (after E0 and F0),
+    // the surrogates (after ED) and what lies beyond U+10FFFF (after F4).
+    unsigned low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+    unsigned high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+    size_t fitting = length != 0 ? 1 : 0;
+    for (; fitting < length; ++fitting) {
+        unsigned c = octet(fitting);
+        if (c < (fitting == 1 ? low : 0x80) || c > (fitting == 1 ? high : 0xbf))
+            break;
+    }
+    if (length != 0 && fitting == length)
+        return length;
+    // A lone surrogate, as utf8_of writes it, is one character that is no
+    // UTF-8, not three.
+    bool surrogate = lead == 0xed && (octet(1) & 0xe0) == 0xa0 && (octet(2) & 0xc0) == 0x80;
+    *part = surrogate ? 3 : fitting != 0 ? fitting : 1;
+    return 0;
+}
+
+bool console_is_utf8(const std::string& bytes)
+{
+    size_t part = 0;
+    for (size_t at = 0, length = 0; at < bytes.size(); at += length)
+        if ((length = utf8_character(bytes, at, &part)) == 0)
+            return false;
+    return true;
+}
+
+std::string console_shown_name(const std::string& bytes)
+{
+    std::string shown;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t part = 0;
+        size_t length = utf8_character(bytes, at, &part);
+        if (length != 0)
+            shown.append(bytes, at, length);
+        else
+            shown += "\xef\xbf\xbd";
+        at += length != 0 ? length : part;
+    }
+    return shown;
+}
+
+// The code page's UTF-16 as UTF-8, in place of the answer.
+static void take_wide(std::string* answer, const std::wstring& wide)
+{
+    std::string utf8(3 * wide.size(), '\0');
+    utf8.resize(utf8_of(wide.data(), wide.size(), utf8.data()));
+    *answer = std::move(utf8);
+}
+
+bool console_piped_answer_in_utf8(std::string* answer, unsigned code_page)
+{
+    if (console_is_utf8(*answer))
+        return true;
+    // Longer than the system converts at once: no name either.
+    if (answer->size() > static_cast<size_t>(INT_MAX))
+        return false;
+    const int size = static_cast<int>(answer->size());
+    // Exactly, or not at all: a byte that the code page has no character
+    // for fails the conversion, where its default character would name
+    // another file.
+    int units = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, answer->data(), size, nullptr, 0);
+    if (units > 0) {
+        std::wstring wide(static_cast<size_t>(units), L'\0');
+        MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, answer->data(), size, wide.data(), units);
+        take_wide(answer, wide);
+        return true;
+    }
+    units = MultiByteToWideChar(code_page, 0, answer->data(), size, nullptr, 0);
+    if (units > 0) {
+        std::wstring wide(static_cast<size_t>(units), L'\0');
+        MultiByteToWideChar(code_page, 0, answer->data(), size, wide.data(), units);
+        take_wide(answer, wide);
+    }
+    return false;
+}
+
+static bool is_console(int fd)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
+}
+
+// The code page of piped answers: the console's for input, as cmd writes
+// them; the OEM code page when there is no console.
+static unsigned piped_code_page()
+{
+    unsigned code_page = GetConsoleCP();
+    return code_page != 0 ? code_page : GetOEMCP();
+}
+
+// A name as the file system and the messages take it (console_ask_name):
+// false when it is no UTF-8, *name then holding what its message shows.
+static bool name_in_utf8(std::string* name, bool piped)
+{
+    try {
+        if (piped && !console_piped_answer_in_utf8(name, piped_code_page()))
+            return false;
+        return console_is_utf8(*name);
+    } catch (const std::bad_alloc&) {
+        console_fail_out_of_memory();
+    }
+}
+
 // Reading standard input: at a console the characters as typed, by
 // ReadConsoleW, as UTF-8 (a Ctrl-Z at the start of what was typed ends the
-// input, as at any Windows console); piped in, the bytes, which are UTF-8.
+// input, as at any Windows console); piped in, the bytes, which each answer
+// that takes them as a name reads (name_in_utf8).
 static long long os_read(int fd, void* buffer, size_t size)
 {
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    DWORD mode = 0;
     constexpr size_t UNITS = 256;
-    if (GetConsoleMode(handle, &mode) && size >= 3 * UNITS) {
+    if (is_console(fd) && size >= 3 * UNITS) {
         // A surrogate pair cut between two reads is put together.
         static wchar_t held = 0;
         wchar_t wide[UNITS + 1];
@@ -583,21 +701,46 @@ static const char* take_argument()
     console_fail("Error: unexpected end of input\n");
 }
 
+// Ends the program for a name that names no file, shown as far as a zero
+// byte, and in UTF-8 on Windows.
+[[noreturn]] static void fail_opening_name(const std::string& name)
+{
+#ifdef _WIN32
+    try {
+        console_fail("Error opening %s\n", console_shown_name(name.c_str()).c_str());
+    } catch (const std::bad_alloc&) {
+        console_fail_out_of_memory();
+    }
+#else
+    console_fail("Error opening %s\n", name.c_str());
+#endif
+}
+
 void console_ask_name(const char* prompt, std::string* name)
 {
     if (answers_are_arguments()) {
         *name = take_argument();
-        return;
+    } else {
+        std::fputs(prompt, stdout);
+        ConsoleAnswer answer = console_read_word(&standard_input, name);
+        if (answer != CONSOLE_ANSWER)
+            fail_for_answer(answer, "");
     }
-    std::fputs(prompt, stdout);
-    ConsoleAnswer answer = console_read_word(&standard_input, name);
-    if (answer != CONSOLE_ANSWER)
-        fail_for_answer(answer, "");
+#ifdef _WIN32
+    // Each word piped in on its own: the blanks between answers are the
+    // same bytes in every code page, and no character of one holds them.
+    bool piped = !answers_are_arguments() && !is_console(standard_input.fd);
+    bool usable = name_in_utf8(name, piped);
+#else
+    bool usable = true;
+#endif
     // The system would see the name only up to the zero byte: another file.
-    if (std::strlen(name->c_str()) != name->size())
-        console_fail("Error opening %s\n", name->c_str());
+    if (std::strlen(name->c_str()) != name->size() || !usable)
+        fail_opening_name(*name);
 }
 
+// A number's sign and digits are the same bytes in UTF-8 and in every code
+// page that cmd writes in: a piped number needs no reading in one.
 long long console_ask_number(const char* prompt, const char* not_a_number_message)
 {
     long long value = 0;

@@ -246,6 +246,15 @@ bool console_close_output(ConsoleOutput* output, const ConsoleOutputOptions& opt
 // "Error: out of memory\n" for a name longer than the memory there is.  A
 // name holding a zero byte names no file: "Error opening NAME\n", NAME as
 // far as the zero byte.
+//
+// On Windows a name is UTF-8 once it is taken, so that every message shows
+// it in UTF-8: a word piped in (standard input not a console) is read as
+// console_piped_answer_in_utf8 tells, in the code page that the console
+// reports for input (GetConsoleCP), or the OEM code page (GetOEMCP) when
+// there is no console, the one cmd writes in.  A name that is still no
+// UTF-8 (one the code page cannot read, a lone surrogate of the command line
+// or of a console) names no file: "Error opening NAME\n", NAME as
+// console_shown_name shows it.
 void console_ask_name(const char* prompt, std::string* name);
 
 // Takes the next answer as a whole number: typed, it must begin with one
@@ -253,3 +262,26 @@ void console_ask_name(const char* prompt, std::string* name);
 // (console_parse_whole_number).  Ends the program as console_ask_name does,
 // and with not_a_number_message when the answer is not such a number.
 long long console_ask_number(const char* prompt, const char* not_a_number_message);
+
+#ifdef _WIN32
+// Whether the bytes are UTF-8 as a name must be to open a file: every
+// character in its shortest form, none a surrogate or beyond U+10FFFF, no
+// sequence cut short and no stray byte.
+bool console_is_utf8(const std::string& bytes);
+
+// The bytes as a message shows a name, in UTF-8: each character that is
+// UTF-8 as itself, and each part that is not as one U+FFFD: a surrogate's
+// three bytes (as a lone surrogate of the command line or of a console
+// arrives), or the longest start of a sequence that cannot go on, or a
+// stray byte.
+std::string console_shown_name(const std::string& bytes);
+
+// One piped answer as UTF-8: an answer that is UTF-8 stays as it is;
+// another is read in the code page, exactly, and becomes its UTF-8 (true).
+// When the code page cannot read it either (a byte it has no character
+// for, a double-byte character cut short, a code page that cannot tell),
+// false: the answer then holds what the code page makes of it (its default
+// character for the rest), for its message alone, or stays as it was when
+// the code page makes nothing of it.  Throws std::bad_alloc.
+bool console_piped_answer_in_utf8(std::string* answer, unsigned code_page);
+#endif

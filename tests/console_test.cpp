@@ -171,4 +171,71 @@ TEST(ConsoleInput, WaitsForANonBlockingInput)
 }
 #endif
 
+#ifdef _WIN32
+TEST(ConsoleUtf8, TellsUtf8AndShowsWhatIsNotAsReplacementCharacters)
+{
+    const std::string R = "\xef\xbf\xbd";  // U+FFFD
+    struct Case {
+        std::string bytes;
+        bool utf8;
+        std::string shown;
+    };
+    const Case cases[] = {
+        // bytes                                  UTF-8  shown
+        {"", true, ""},
+        {"taps.txt", true, "taps.txt"},
+        {"Tiefpa\xc3\x9f.txt", true, "Tiefpa\xc3\x9f.txt"},
+        {"\xe5\x90\x8d\xef\xbc\xb4\xf0\x9f\x98\x80", true, "\xe5\x90\x8d\xef\xbc\xb4\xf0\x9f\x98\x80"},
+        {"\xf4\x8f\xbf\xbf\xed\x9f\xbf", true, "\xf4\x8f\xbf\xbf\xed\x9f\xbf"},  // U+10FFFF, U+D7FF
+        {std::string("a\0b", 3), true, std::string("a\0b", 3)},
+        {"Tiefpa\xe1.txt", false, "Tiefpa" + R + ".txt"},     // code page 437's sharp s
+        {"\x96\xbc\x91\x4f", false, R + R + R + "O"},       // code page 932's double bytes
+        {"a\xed\xa0\x80z", false, "a" + R + "z"},             // a lone surrogate: one character
+        {"\xed\xbf\xbf", false, R},
+        {"\xc0\xaf\xe0\x80\xaf", false, R + R + R + R + R},  // longer forms of a slash
+        {"\xf4\x90\x80\x80", false, R + R + R + R},          // beyond U+10FFFF
+        {"\xe2\x82 x", false, R + " x"},                      // a sequence cut short
+        {"x\xf0\x9f\x98", false, "x" + R},
+        {"\x80\xbf\xf8\xff", false, R + R + R + R},          // stray bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(console_is_utf8(c.bytes), c.utf8);
+        EXPECT_EQ(console_shown_name(c.bytes), c.shown);
+    }
+}
+
+TEST(ConsoleUtf8, ReadsAPipedAnswerThatIsNoUtf8InTheCodePage)
+{
+    struct Case {
+        std::string answer;
+        unsigned code_page;
+        bool read;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        // answer                      code page  read   UTF-8
+        {"Tiefpa\xe1.txt", 437, true, "Tiefpa\xc3\x9f.txt"},
+        {"Tiefpa\xe1.txt", 850, true, "Tiefpa\xc3\x9f.txt"},
+        {"\x9d\xff", 437, true, "\xc2\xa5\xc2\xa0"},
+        {"\x9d\xff", 850, true, "\xc3\x98\xc2\xa0"},
+        {"\x96\xbc\x91\x4f.txt", 932, true, "\xe5\x90\x8d\xe5\x89\x8d.txt"},
+        {std::string("a\0\xe1", 3), 437, true, std::string("a\0\xc3\x9f", 4)},
+        // UTF-8 stays UTF-8, also where the code page would read it.
+        {"Tiefpa\xc3\x9f.txt", 437, true, "Tiefpa\xc3\x9f.txt"},
+        {"taps.txt", 932, true, "taps.txt"},
+        // What the code page cannot read is refused, shown with its default
+        // character.
+        {"c\x81", 932, false, "c\xe3\x83\xbb"},
+        {"\xff.txt", 65001, false, "\xef\xbf\xbd.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        std::string answer = c.answer;
+        EXPECT_EQ(console_piped_answer_in_utf8(&answer, c.code_page), c.read);
+        EXPECT_EQ(answer, c.utf8);
+    }
+}
+#endif
+
 }  // namespace

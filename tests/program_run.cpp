@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sched.h>
@@ -213,6 +214,41 @@ bool can_hide_dev_null()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Where the C library finds a run's locale: its own (folder empty), or a
+// folder of the test program's own that localedef made it in, once, from
+// the sources of Debian's locales ("de_DE.UTF-8": de_DE in UTF-8).  Wine
+// takes the Windows locale from the name, but the Unix names of files from
+// the locale that the C library has: one it lacks would make every name
+// outside ASCII name no file.
+struct LocaleSource {
+    bool found;
+    std::string folder;
+    std::string why;  // when not found
+};
+
+static const LocaleSource& locale_source(const std::string& locale)
+{
+    static ScratchDir made;
+    static std::map<std::string, LocaleSource> sources;
+    auto known = sources.find(locale);
+    if (known != sources.end())
+        return known->second;
+    LocaleSource source = {true, "", ""};
+    if (locale_t own = newlocale(LC_ALL_MASK, locale.c_str(), nullptr)) {
+        freelocale(own);
+    } else {
+        size_t dot = locale.find('.');
+        std::string command = "localedef -i " + locale.substr(0, dot) + " -f " +
+                              (dot == std::string::npos ? "UTF-8" : locale.substr(dot + 1)) + " " + made / locale +
+                              " > /dev/null 2>&1";
+        if (std::system(command.c_str()) == 0)
+            source.folder = made.path;
+        else
+            source = {false, "", "the locale " + locale + " cannot be made here (localedef, Debian's locales)"};
+    }
+    return sources.emplace(locale, source).first->second;
+}
+
 // Who a run as another user runs as.
 static constexpr uid_t NOBODY = 65534;
 static constexpr gid_t NOGROUP = 65534;
@@ -243,6 +279,7 @@ static constexpr int REPORT_FD = 3;
 
 static Child start(const std::string& path, const std::string& dir, const RunConditions& conditions)
 {
+    const LocaleSource* locale = conditions.locale.empty() ? nullptr : &locale_source(conditions.locale);
     int in[2], out[2], err[2], report[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0 || pipe2(report, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -281,6 +318,13 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
             child_fails_with_errno("cannot bind the outputs onto themselves", 125);
         for (int fd : conditions.closed)
             close(fd);
+        if (locale != nullptr) {
+            if (!locale->found)
+                child_fails(locale->why, 125);
+            setenv("LC_ALL", conditions.locale.c_str(), 1);
+            if (!locale->folder.empty())
+                setenv("LOCPATH", locale->folder.c_str(), 1);
+        }
         for (int signal_number : conditions.ignored)
             signal(signal_number, SIG_IGN);
         if (conditions.unprivileged && geteuid() == 0) {
@@ -725,6 +769,8 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
     ScratchDir dir;
     if (!c.conditions.small_disk.empty() && !mount_small_disk(dir / c.conditions.small_disk))
         GTEST_SKIP() << c.name << ": no small file system can be mounted here (root can)";
+    if (!c.conditions.locale.empty() && !locale_source(c.conditions.locale).found)
+        GTEST_SKIP() << c.name << ": " << locale_source(c.conditions.locale).why;
     if (c.conditions.unprivileged && chmod(dir.path.c_str(), 0777) != 0)
         throw std::runtime_error("chmod failed");
     std::string program = c.conditions.program.empty() ? path : c.conditions.program;

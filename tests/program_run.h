@@ -52,6 +52,9 @@ struct ProgramResult {
 // case's working directory.
 struct RunConditions {
     std::vector<std::string> arguments = {};  // the program's arguments
+    std::string locale = {};         // when given, the run's LC_ALL, made by localedef when the C library lacks
+                                     // it: under Wine the Windows locale and with it the OEM code page
+                                     // (C.UTF-8: 437, de_DE.UTF-8: 850, ja_JP.UTF-8: 932)
     std::vector<int> closed = {};    // descriptors (0, 1, 2) closed when the program starts
     std::string stdout_path = {};    // when given, standard output goes to this file, not to a pipe
     std::string stderr_path = {};    // when given, the error stream goes to this file, not to a pipe
@@ -161,7 +164,8 @@ struct EndToEndCase {
 // Runs the program on the case and reports every difference as a test
 // failure.  A case for other platforms is not run, and not recorded; one
 // whose surroundings cannot be made here (a small disk without root, a run
-// as nobody where nobody cannot reach the case's folder or the program) is
+// as nobody where nobody cannot reach the case's folder or the program, a
+// locale that localedef cannot make) is
 // skipped with its reason (GTEST_SKIP), and recorded as skipped.  Under
 // Wine, %WINDIR% in the input, the arguments, the standard output and the
 // error stream stands for the case's folder as Windows names it (Z:\...).

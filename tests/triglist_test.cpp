@@ -684,12 +684,25 @@ TEST(Triglist, UsesNamesAsTyped)
     }
 }
 
-TEST(Triglist, RefusesANameThatIsNoUtf8OnWindows)
+TEST(Triglist, ReadsPipedNamesInTheCodePageOfCmdOnWindows)
 {
-    // Piped in, a name is UTF-8: one that is not names no file.
-    const Case c = {"a name that is not UTF-8", {}, "64 \xff.txt s\n", START + COSINE_PROMPT,
-                    "Error opening \xff.txt\n", 1, {}, {"s"}, {}, WINDOWS_ONLY};
-    run_case(c);
+    // Piped in, a name that is no UTF-8 is read in the OEM code page (Wine
+    // has no console): \xff is a no-break space in 437.  One that the code
+    // page cannot read either, a double-byte character of 932 cut short,
+    // names no file, and its message shows what the code page makes of it,
+    // its default character (U+30FB) for the rest, in UTF-8.
+    const std::string cos64 = expected_table("cos64.txt");
+    const std::string sin64 = expected_table("sin64.txt");
+    const Case cases[] = {
+        {"a name in code page 437", {}, "64 \xff.txt s\n", ASKED + THINKING + DONE, "", 0,
+         {{"\xc2\xa0.txt", cos64}, {"s", sin64}}, {}, {.locale = "C.UTF-8"}, WINDOWS_ONLY},
+        {"a name that code page 932 cannot read", {}, "64 c\x81 s\n", START + COSINE_PROMPT,
+         "Error opening c\xe3\x83\xbb\n", 1, {}, {"s"}, {.locale = "ja_JP.UTF-8"}, WINDOWS_ONLY},
+    };
+    for (Case c : cases) {
+        c.whole_folder = true;
+        run_case(c);
+    }
 }
 
 TEST(Triglist, ChecksStoredTablesInsteadOfWriting)

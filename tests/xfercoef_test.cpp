@@ -271,6 +271,35 @@ TEST(Xfercoef, EndsWithAMessageAndStatusOne)
         run_case(c);
 }
 
+TEST(Xfercoef, ReadsPipedAnswersInTheCodePageOfCmdOnWindows)
+{
+    // cmd pipes its answers in the console's code page, and Wine, without a
+    // console, in the OEM code page of its locale: each answer that is no
+    // UTF-8 is read in it, one that is UTF-8 stays UTF-8, and the files and
+    // the messages take the names in UTF-8.  \xe1 is sharp s in code pages
+    // 850 and 437, \x9d a slashed O in 850 and a yen sign in 437.
+    const File TIEFPASS = {"Tiefpa\xc3\x9f.txt", TAPS3.bytes};
+    const std::string CMD_ANSWERS = "Tiefpa\xe1.txt 4 re\x9d.txt im.txt\n";
+    const RunConditions german = {.locale = "de_DE.UTF-8"};
+    const Case cases[] = {
+        {"code page 850", {TIEFPASS}, CMD_ANSWERS, whole_run(3), "", 0,
+         {TIEFPASS, {"re\xc3\x98.txt", RE3}, {"im.txt", IM3}}, {}, german, WINDOWS_ONLY},
+        {"code page 437", {TIEFPASS}, CMD_ANSWERS, whole_run(3), "", 0,
+         {TIEFPASS, {"re\xc2\xa5.txt", RE3}, {"im.txt", IM3}}, {}, {.locale = "C.UTF-8"}, WINDOWS_ONLY},
+        {"a UTF-8 answer beside answers in code page 850", {TIEFPASS}, "Tiefpa\xc3\x9f.txt 4 re\x9d.txt im.txt\n",
+         whole_run(3), "", 0, {TIEFPASS, {"re\xc3\x98.txt", RE3}, {"im.txt", IM3}}, {}, german, WINDOWS_ONLY},
+        {"double-byte characters of code page 932", {TAPS3}, "taps.txt 4 \x96\xbc\x91\x4f.txt im.txt\n", whole_run(3),
+         "", 0, {{"\xe5\x90\x8d\xe5\x89\x8d.txt", RE3}, {"im.txt", IM3}}, {}, {.locale = "ja_JP.UTF-8"},
+         WINDOWS_ONLY},
+        {"a missing tap file named in code page 850", {}, "Fehlt\xe1.txt 4 re.txt im.txt\n", START,
+         "Error opening Fehlt\xc3\x9f.txt\n", 1, {}, {"re.txt"}, german, WINDOWS_ONLY},
+    };
+    for (Case c : cases) {
+        c.whole_folder = true;
+        run_case(c);
+    }
+}
+
 TEST(Xfercoef, RefusesOutputsThatAreTheTapFileOrAStandardStream)
 {
     const std::string long_taps = LONG_DIR + "/taps.txt";
