@@ -363,7 +363,7 @@ int coef_q_field_width(int q_bits);
 // x, X and SCN with d, i, o, u, x).  first_file_name is null for a run's
 // first output; for its second, the first's file name: when both would get
 // the same name, the second gets "_2" at its end (re.txt and re.h: re,
-// re_2).
+// re_2), and a "_" after that when this makes a taken name (M_SQRT1_2_).
 std::string coef_c_identifier(const char* file_name, const char* first_file_name);
 
 // A file name without its folder, each character outside printable ASCII

@@ -286,8 +286,12 @@ static std::string c_name(const char* file_name)
 std::string coef_c_identifier(const char* file_name, const char* first_file_name)
 {
     std::string name = c_name(file_name);
-    if (first_file_name != nullptr && c_name(first_file_name) == name)
+    if (first_file_name != nullptr && c_name(first_file_name) == name) {
         name += "_2";
+        // M_SQRT1 and M_SQRT1 would make <math.h>'s M_SQRT1_2.
+        if (taken(name))
+            name += '_';
+    }
     return name;
 }
 

@@ -44,6 +44,7 @@ ODD_NAMES = [
     ('triglist', [], '2.h', b'\xff.h', 'x2', 'x_'),
     ('xfercoef', [], 'int.h', 'int.txt', 'int_', 'int__2'),
     ('xfercoef', [], 'cos.h', 'cos_.h', 'cos_', 'cos__2'),
+    ('triglist', [], 'M_SQRT1.txt', 'M_SQRT1.h', 'M_SQRT1', 'M_SQRT1_2_'),
     ('triglist', [], 'WIN32.h', 'errno.h', 'WIN32_', 'errno_'),
     ('xfercoef', [], 'PRIdFAST8.h', 'uint_least24_t.h', 'PRIdFAST8_', 'uint_least24_t_'),
     ('triglist', [], 'xor.h', 'signgam.h', 'xor_', 'signgam_'),

@@ -389,6 +389,7 @@ TEST(CoefCArray, NamesTheArrayAfterItsFile)
         {"cos_.h", "cos.h", "cos__2"},
         {"im.h", "re.h", "im"},
         {"re_2.h", "re.h", "re_2"},
+        {"M_SQRT1.h", "M_SQRT1.txt", "M_SQRT1_2_"},
     };
     for (const NameCase& c : names)
         EXPECT_EQ(coef_c_identifier(c.file, c.first), c.identifier) << c.file;
