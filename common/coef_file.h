@@ -238,11 +238,13 @@ enum CoefToleranceUnit {
 CoefToleranceUnit coef_form_tolerance_unit(const CoefForm& form);
 
 // What a table is, for the forms that say so: a C array's first line (its
-// comment) and its name, from the output's file name.
+// comment) and its name, from the output's file name (coef_c_identifier).
 struct CoefTable {
     const char* comment;    // without "/* " and " */"
     const char* file_name;  // the output's name
     std::size_t count;      // the values of the whole table
+    const char* first_file_name = nullptr;  // the second output of a run: the first's name, so that
+                                            // both fragments can be included in one file
 };
 
 // Where a value lies exactly halfway between two Q integers, the exact value
@@ -356,14 +358,31 @@ int coef_q_field_width(int q_bits);
 // .note.GNU-stack section.  An empty table is the first line alone, in
 // both assemblers' forms.
 
-// The C name for a file name: without its folder and without its last dot
-// and what follows, each character that cannot be in a C name replaced by
-// "_", with a "_" in front when it begins with a digit or is a C or C++
-// keyword, or "_" alone when nothing is left.
-std::string coef_c_identifier(const char* file_name);
+// The C name (a C array's, a GNU-assembler symbol's) for an output's file
+// name, one that compiles beside any other in C and C++: the name without
+// its folder and without its last dot and what follows; each UTF-8
+// character that cannot be in a C name (all but ASCII letters, digits and
+// "_"; a byte that begins no valid character counts as one) becomes one
+// "_"; nothing left becomes "x"; a name that begins with a digit or with
+// "_" (the compiler's at file scope) gets an "x" in front; a taken name
+// gets a "_" at its end (cos_, int_, imaginary_).  Taken are the names of
+// c_names.inc (the keywords of C and C++, the C17 library summary, the
+// names of <math.h>, <stddef.h>, <stdint.h> and <complex.h> in glibc and
+// MinGW-w64, main, std, nullptr_t, the macros that GCC, Clang and MinGW
+// predefine without a leading underscore; tools/make_c_names.py makes it)
+// and the library's names with a width N, any decimal digits (intN_t,
+// uintN_t, int_leastN_t, uint_leastN_t, int_fastN_t, uint_fastN_t,
+// INTN_MIN, INTN_MAX, UINTN_MAX, the same of LEAST and FAST, INTN_C,
+// UINTN_C, PRIdN, PRIdLEASTN, PRIdFASTN and so on for PRI with d, i, o, u,
+// x, X and SCN with d, i, o, u, x).  first_file_name is null for a run's
+// first output; for its second, the first's file name: when both would get
+// the same name, the second gets "_2" at its end (re.txt and re.h: re,
+// re_2), and a "_" after that when this makes a taken name (M_SQRT1_2_).
+std::string coef_c_identifier(const char* file_name, const char* first_file_name);
 
 // A file name without its folder, each character outside printable ASCII
-// shown as "?", for a comment.
+// shown as one "?" (a byte that begins no valid UTF-8 character counts as
+// one character), for a comment.
 std::string coef_printable_base_name(const char* file_name);
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // default lines.  A new form is a row here (with its option, when it has
 // one), its manual lines and its test rows.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -139,45 +140,158 @@ static const char* base_name(const char* file_name)
     return base;
 }
 
-std::string coef_printable_base_name(const char* file_name)
+// The bytes of the well-formed UTF-8 character at c (1 for ASCII), or 0
+// when the byte at c begins none: an overlong form, a surrogate, a code
+// point beyond U+10FFFF, a continuation byte alone, a sequence cut short.
+static int utf8_character_bytes(const unsigned char* c)
 {
-    std::string shown;
-    for (const char* c = base_name(file_name); *c != '\0'; ++c)
-        shown += *c >= ' ' && *c <= '~' ? *c : '?';
-    return shown;
+    if (c[0] < 0x80)
+        return 1;
+    // The lead byte tells the length and the range of the second byte.
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c[0] >= 0xC2 && c[0] <= 0xDF) {
+        length = 2;
+    } else if (c[0] >= 0xE0 && c[0] <= 0xEF) {
+        length = 3;
+        low = c[0] == 0xE0 ? 0xA0 : 0x80;
+        high = c[0] == 0xED ? 0x9F : 0xBF;
+    } else if (c[0] >= 0xF0 && c[0] <= 0xF4) {
+        length = 4;
+        low = c[0] == 0xF0 ? 0x90 : 0x80;
+        high = c[0] == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (c[1] < low || c[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i)
+        if (c[i] < 0x80 || c[i] > 0xBF)
+            return 0;  // the terminating zero ends a sequence cut short here too
+    return length;
 }
 
-// The keywords of C (up to C23) and C++ (up to C++20), which no array may be
-// named.
-static const char* const KEYWORDS[] = {
-    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
-    "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
-    "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
-    "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
-    "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
-    "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
-    "requires", "restrict", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast",
-    "struct", "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid",
-    "typename", "typeof", "typeof_unqual", "union", "unsigned", "using", "virtual", "void", "volatile",
-    "wchar_t", "while", "xor", "xor_eq",
-};
+// The text with each character (a byte that begins no valid UTF-8 character
+// counts as one) that kept does not keep replaced by one replacement.
+static std::string each_character_kept_or(const char* text, bool (*kept)(char c), char replacement)
+{
+    std::string result;
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+    while (*c != '\0') {
+        int bytes = utf8_character_bytes(c);
+        if (bytes == 1 && kept(static_cast<char>(*c)))
+            result += static_cast<char>(*c);
+        else
+            result += replacement;
+        c += bytes > 0 ? bytes : 1;
+    }
+    return result;
+}
 
-std::string coef_c_identifier(const char* file_name)
+static bool printable_ascii(char c)
+{
+    return c >= ' ' && c <= '~';
+}
+
+std::string coef_printable_base_name(const char* file_name)
+{
+    return each_character_kept_or(base_name(file_name), printable_ascii, '?');
+}
+
+static bool c_name_character(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+static bool digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// C_NAMES_TAKEN, generated from the compilers' headers.
+#include "c_names.inc"
+
+// The names of the C library with a width N, any decimal digits: BEFORE N
+// AFTER (intN_t, INT_LEASTN_MAX, INTN_C, PRIdFASTN, ...).
+struct WidthName {
+    const char* before;
+    const char* after;
+};
+static const WidthName WIDTH_NAMES[] = {
+    {"int", "_t"},        {"uint", "_t"},        {"int_least", "_t"},   {"uint_least", "_t"},
+    {"int_fast", "_t"},   {"uint_fast", "_t"},   {"INT", "_MIN"},       {"INT", "_MAX"},
+    {"UINT", "_MAX"},     {"INT_LEAST", "_MIN"}, {"INT_LEAST", "_MAX"}, {"UINT_LEAST", "_MAX"},
+    {"INT_FAST", "_MIN"}, {"INT_FAST", "_MAX"},  {"UINT_FAST", "_MAX"}, {"INT", "_C"},
+    {"UINT", "_C"},
+};
+// The format macros: PRI or SCN, a conversion, then N, LEASTN or FASTN.
+struct FormatNames {
+    const char* before;
+    const char* conversions;
+};
+static const FormatNames FORMAT_NAMES[] = {{"PRI", "diouxX"}, {"SCN", "diuox"}};
+static const char* const FORMAT_WIDTHS[] = {"", "LEAST", "FAST"};
+
+// Whether name is before, one or more decimal digits, then after.
+static bool width_name(const std::string& name, const std::string& before, const char* after)
+{
+    std::size_t after_length = std::strlen(after);
+    if (name.size() <= before.size() + after_length || name.compare(0, before.size(), before) != 0 ||
+        name.compare(name.size() - after_length, after_length, after) != 0)
+        return false;
+    for (std::size_t i = before.size(); i < name.size() - after_length; ++i)
+        if (!digit(name[i]))
+            return false;
+    return true;
+}
+
+static bool taken(const std::string& name)
+{
+    const char* const* end = C_NAMES_TAKEN + sizeof C_NAMES_TAKEN / sizeof C_NAMES_TAKEN[0];
+    const char* const* found = std::lower_bound(C_NAMES_TAKEN, end, name.c_str(), [](const char* a, const char* b) {
+        return std::strcmp(a, b) < 0;
+    });
+    if (found != end && name == *found)
+        return true;
+    for (const WidthName& pattern : WIDTH_NAMES)
+        if (width_name(name, pattern.before, pattern.after))
+            return true;
+    for (const FormatNames& names : FORMAT_NAMES)
+        for (const char* conversion = names.conversions; *conversion != '\0'; ++conversion)
+            for (const char* width : FORMAT_WIDTHS)
+                if (width_name(name, std::string(names.before) + *conversion + width, ""))
+                    return true;
+    return false;
+}
+
+// The name of one output alone.
+static std::string c_name(const char* file_name)
 {
     std::string name = base_name(file_name);
     std::size_t dot = name.rfind('.');
     if (dot != std::string::npos)
         name.erase(dot);
-    for (char& c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-            c = '_';
+    name = each_character_kept_or(name.c_str(), c_name_character, '_');
     if (name.empty())
-        return "_";
-    bool keyword = false;
-    for (const char* k : KEYWORDS)
-        keyword = keyword || name == k;
-    if (keyword || (name[0] >= '0' && name[0] <= '9'))
-        return std::string(1, '_').append(name);
+        return "x";
+    // A leading "_" is the compiler's at file scope.
+    if (digit(name[0]) || name[0] == '_')
+        name.insert(0, 1, 'x');
+    if (taken(name))
+        name += '_';
+    return name;
+}
+
+std::string coef_c_identifier(const char* file_name, const char* first_file_name)
+{
+    std::string name = c_name(file_name);
+    if (first_file_name != nullptr && c_name(first_file_name) == name) {
+        name += "_2";
+        // M_SQRT1 and M_SQRT1 would make <math.h>'s M_SQRT1_2.
+        if (taken(name))
+            name += '_';
+    }
     return name;
 }
 
@@ -465,7 +579,7 @@ static std::size_t put_gas_value(const CoefTableWriter* out, const Value& v, cha
 
 static std::string identifier_of(const CoefTableWriter* out)
 {
-    return coef_c_identifier(out->table.file_name);
+    return coef_c_identifier(out->table.file_name, out->table.first_file_name);
 }
 
 static void write_text(CoefTableWriter* out, const std::string& text)

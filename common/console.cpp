@@ -882,10 +882,10 @@ void console_fail_table(const ConsoleOutput& output, CoefTableOutcome outcome)
     console_fail_internal_check("a cosine or sine");
 }
 
-void console_begin_table(ConsoleOutput* output, const char* comment, std::size_t count,
+void console_begin_table(ConsoleOutput* output, const ConsoleOutput* first, const char* comment, std::size_t count,
                          const ConsoleOutputOptions& options)
 {
-    CoefTable table = {comment, output->name.c_str(), count};
+    CoefTable table = {comment, output->name.c_str(), count, first != nullptr ? first->name.c_str() : nullptr};
     CoefTableOutcome outcome = coef_table_begin(&output->table, output->file, table, options.form);
     if (outcome != COEF_TABLE_WRITTEN)
         console_fail_table(*output, outcome);

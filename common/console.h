@@ -212,9 +212,10 @@ void console_open_output(const char* prompt, const CoefKeptFile* kept, int kept_
 
 // Begins the output's table of count values in the options' form
 // (coef_table_begin); the comment must live until the output is closed.
-// Ends the program with "Error: NAME cannot be a C array\n" for an empty C
-// array.
-void console_begin_table(ConsoleOutput* output, const char* comment, std::size_t count,
+// first is null for the run's first output, and the first for its second,
+// whose C name then differs from the first's (coef_c_identifier).  Ends the
+// program with "Error: NAME cannot be a C array\n" for an empty C array.
+void console_begin_table(ConsoleOutput* output, const ConsoleOutput* first, const char* comment, std::size_t count,
                          const ConsoleOutputOptions& options);
 
 // The values of a table that coef_table_add refused: "Error: NAME cannot be

@@ -8,12 +8,13 @@ assembled by the GNU assembler of each TARGET (a prefix: "" for this
 machine's, "aarch64-linux-gnu-" for a cross toolchain) and linked, warnings
 fatal, into a small program that prints every element; each must be the
 value of the same run's text file (doubles and floats as the default lines
-render them, with C's %.14e; integers as the Q lines).  A target's program
-runs under qemu-user when it is not this machine's.  A target whose
-toolchain is not installed fails: the test command installs them."""
+render them, with C's %.14e; integers as the Q lines).  The outputs of
+ODD_NAMES, with odd names, take their table's symbols there too.  A
+target's program runs under qemu-user when it is not this machine's.  A
+target whose toolchain is not installed fails: the test command installs
+them."""
 import os
 import platform
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -26,6 +27,18 @@ C_TYPES = {'text': 'double', 'float': 'float', 'q1': 'int16_t', 'q15': 'int16_t'
            'q23': 'int32_t', 'q31': 'int32_t'}
 
 EMULATORS = {'aarch64-linux-gnu-': 'qemu-aarch64'}
+
+# Runs of doubles whose outputs have odd names: the program, the two
+# outputs' names and their symbols (each symbol once in the whole table).
+ODD_NAMES = [
+    ('triglist', 'cos.s', 'sin.s', 'cos_', 'sin_'),
+    ('xfercoef', 're.txt', 're.s', 're', 're_2'),
+    ('xfercoef', '.a', '.b', 'x', 'x_2'),
+    ('triglist', '__LINE__.s', '_Bool.s', 'x__LINE__', 'x_Bool'),
+    ('triglist', '0.s', 'R\u00e9el_\u5b9f\u90e8.s', 'x0', 'R_el___'),
+    ('xfercoef', 'int.s', 'int.txt', 'int_', 'int__2'),
+    ('triglist', 'linux.s', 'main.s', 'linux_', 'main_'),
+]
 
 
 def run(arguments, cwd):
@@ -53,43 +66,52 @@ def main():
         with open(os.path.join(work, 'taps.txt'), 'w') as taps:
             for j in range(63):
                 taps.write('%.6e\n' % ((-1) ** j * 0.0005 * (j % 11 + 1)))
-        tables = []  # (identifier, format, assembler source)
+        tables = []  # (identifier, format, assembler source, text file)
         for fmt, options in FORMATS:
             run([xfercoef] + options + ['taps.txt', '64', 're_%s.txt' % fmt, 'im_%s.txt' % fmt], work)
             run([xfercoef, '--asm=gas'] + options + ['taps.txt', '64', 're_%s.s' % fmt, 'im_%s.s' % fmt], work)
             run([triglist] + options + ['64', 'cos_%s.txt' % fmt, 'sin_%s.txt' % fmt], work)
             run([triglist, '--asm=gas'] + options + ['64', 'cos_%s.s' % fmt, 'sin_%s.s' % fmt], work)
             for table in ('re', 'im', 'cos', 'sin'):
-                tables.append(('%s_%s' % (table, fmt), fmt))
+                name = '%s_%s' % (table, fmt)
+                tables.append((name, fmt, name + '.s', name + '.txt'))
         # A named section, aligned wider than its values.
         run([triglist, '--asm=gas', '--format=q15', '--section=.data.tables', '--align=64', '64', 'cos_named.s',
              'sin_named.s'], work)
-        shutil.copy(os.path.join(work, 'cos_q15.txt'), os.path.join(work, 'cos_named.txt'))
-        shutil.copy(os.path.join(work, 'sin_q15.txt'), os.path.join(work, 'sin_named.txt'))
-        tables += [('cos_named', 'q15'), ('sin_named', 'q15')]
+        tables += [('cos_named', 'q15', 'cos_named.s', 'cos_q15.txt'), ('sin_named', 'q15', 'sin_named.s',
+                                                                        'sin_q15.txt')]
+        for i, (program, first, second, first_name, second_name) in enumerate(ODD_NAMES):
+            folder = 'odd%d' % i
+            os.mkdir(os.path.join(work, folder))
+            answers = ['../taps.txt', '64'] if program == 'xfercoef' else ['64']
+            run([xfercoef if program == 'xfercoef' else triglist, '--asm=gas'] + answers + [first, second],
+                os.path.join(work, folder))
+            texts = ('re_text.txt', 'im_text.txt') if program == 'xfercoef' else ('cos_text.txt', 'sin_text.txt')
+            tables += [(first_name, 'text', os.path.join(folder, first), texts[0]),
+                       (second_name, 'text', os.path.join(folder, second), texts[1])]
         counts = {}
-        for identifier, fmt in tables:
-            counts[identifier] = len(text_values(os.path.join(work, identifier + '.txt'), fmt))
+        for identifier, fmt, _, text in tables:
+            counts[identifier] = len(text_values(os.path.join(work, text), fmt))
         with open(os.path.join(work, 'main.c'), 'w') as source:
             source.write('#include <stdint.h>\n#include <stdio.h>\n')
-            for identifier, fmt in tables:
+            for identifier, fmt, _, _ in tables:
                 source.write('extern const %s %s[%d];\n' % (C_TYPES[fmt], identifier, counts[identifier]))
             source.write('int main(void)\n{\n    unsigned i;\n')
             source.write('    if ((uintptr_t)cos_named % 64 != 0)\n        return 3;\n')
-            for identifier, fmt in tables:
+            for identifier, fmt, _, _ in tables:
                 element = '"%.14e\\n", (double)' if fmt in ('text', 'float') else '"%ld\\n", (long)'
                 source.write('    for (i = 0; i < %d; ++i)\n' % counts[identifier])
                 source.write('        printf(%s%s[i]);\n' % (element, identifier))
             source.write('    return 0;\n}\n')
         expected = []
-        for identifier, fmt in tables:
-            expected += text_values(os.path.join(work, identifier + '.txt'), fmt)
+        for _, fmt, _, text in tables:
+            expected += text_values(os.path.join(work, text), fmt)
         for target in targets:
             name = target or platform.machine()
             objects = []
-            for identifier, _ in tables:
+            for identifier, _, assembler_source, _ in tables:
                 obj = '%s%s.o' % (target.replace('-', '_'), identifier)
-                run([target + 'as', '--fatal-warnings', '-o', obj, identifier + '.s'], work)
+                run([target + 'as', '--fatal-warnings', '-o', obj, assembler_source], work)
                 objects.append(obj)
             program = os.path.join(work, 'elements_' + (target or 'native'))
             run([target + 'gcc', '-std=c99', '-Wall', '-Wextra', '-Werror', '-static', '-Wl,--fatal-warnings', '-o',

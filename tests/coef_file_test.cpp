@@ -306,16 +306,101 @@ TEST(CoefQ, DecidesHalfwayValuesBySide)
 
 TEST(CoefCArray, NamesTheArrayAfterItsFile)
 {
-    const std::pair<const char*, const char*> names[] = {
-        {"re.txt", "re"},          {"dir/im.h", "im"},          {"a.b.c", "a_b"},
-        {"sin-16.h", "sin_16"},    {"2re.h", "_2re"},           {"double.h", "_double"},
-        {"class", "_class"},       {"typeof.txt", "_typeof"},   {".hidden", "_"},
-        {"", "_"},                 {"dir/", "_"},               {"t\xc3\xa9.h", "t__"},
-        {"cos", "cos"},            {"x y+z.h", "x_y_z"},        {"_ok.h", "_ok"},
+    struct NameCase {
+        const char* file;
+        const char* first;  // the run's first output, for the second
+        const char* identifier;
     };
-    for (const auto& [file, identifier] : names)
-        EXPECT_EQ(coef_c_identifier(file), identifier) << file;
-    EXPECT_EQ(coef_printable_base_name("dir/t\xc3\xa9\t.txt"), "t???.txt");
+    const NameCase names[] = {
+        {"re.txt", nullptr, "re"},
+        {"dir/im.h", nullptr, "im"},
+        {"a.b.c", nullptr, "a_b"},
+        {"sin-16.h", nullptr, "sin_16"},
+        {"x y+z.h", nullptr, "x_y_z"},
+        {"cosine.h", nullptr, "cosine"},
+        {"Cos.h", nullptr, "Cos"},
+        // Nothing left, a leading digit or "_".
+        {".hidden", nullptr, "x"},
+        {"", nullptr, "x"},
+        {"dir/", nullptr, "x"},
+        {"2re.h", nullptr, "x2re"},
+        {"9.h", nullptr, "x9"},
+        {"_ok.h", nullptr, "x_ok"},
+        {"_Bool.h", nullptr, "x_Bool"},
+        {"_Static_assert.h", nullptr, "x_Static_assert"},
+        {"__LINE__.h", nullptr, "x__LINE__"},
+        {"__cplusplus.h", nullptr, "x__cplusplus"},
+        // One "_" per character; an invalid byte is one character.
+        {"t\xc3\xa9.h", nullptr, "t_"},
+        {"R\xc3\xa9" "el_\xe5\xae\x9f\xe9\x83\xa8.h", nullptr, "R_el___"},
+        {"\xc3\xa9.h", nullptr, "x_"},
+        {"\xf0\x9f\x98\x80" "a", nullptr, "x_a"},
+        {"a\xff\xfe.h", nullptr, "a__"},
+        {"a\xe5\xae.h", nullptr, "a__"},              // cut short
+        {"a\xc0\xaf.h", nullptr, "a__"},              // overlong
+        {"a\xed\xa0\x80.h", nullptr, "a___"},         // a surrogate
+        {"a\xf4\x90\x80\x80.h", nullptr, "a____"},    // beyond U+10FFFF
+        {"a\xf4\x8f\xbf\xbf\xef\xbf\xbd.h", nullptr, "a__"},
+        // Taken names: keywords, the library, the headers, the predefined macros.
+        {"double.h", nullptr, "double_"},
+        {"class", nullptr, "class_"},
+        {"typeof.txt", nullptr, "typeof_"},
+        {"xor.h", nullptr, "xor_"},
+        {"cos.h", nullptr, "cos_"},
+        {"sin.h", nullptr, "sin_"},
+        {"int.h", nullptr, "int_"},
+        {"imaginary.h", nullptr, "imaginary_"},
+        {"complex.h", nullptr, "complex_"},
+        {"I.h", nullptr, "I_"},
+        {"NULL.h", nullptr, "NULL_"},
+        {"main.h", nullptr, "main_"},
+        {"std.h", nullptr, "std_"},
+        {"nullptr_t.h", nullptr, "nullptr_t_"},
+        {"printf.h", nullptr, "printf_"},
+        {"y0.h", nullptr, "y0_"},
+        {"j1.h", nullptr, "j1_"},
+        {"gamma.h", nullptr, "gamma_"},
+        {"M_PI.h", nullptr, "M_PI_"},
+        {"hypot.h", nullptr, "hypot_"},
+        {"linux.h", nullptr, "linux_"},
+        {"unix.h", nullptr, "unix_"},
+        {"sparc.h", nullptr, "sparc_"},
+        {"WIN32.h", nullptr, "WIN32_"},
+        // The names with a width, for any digits, and names beside them.
+        {"int16_t.h", nullptr, "int16_t_"},
+        {"int32_t.h", nullptr, "int32_t_"},
+        {"INT16_MAX.h", nullptr, "INT16_MAX_"},
+        {"int7_t.h", nullptr, "int7_t_"},
+        {"uint_least24_t.h", nullptr, "uint_least24_t_"},
+        {"INT_FAST128_MIN.h", nullptr, "INT_FAST128_MIN_"},
+        {"UINT9_C.h", nullptr, "UINT9_C_"},
+        {"PRIXLEAST16.h", nullptr, "PRIXLEAST16_"},
+        {"SCNuFAST8.h", nullptr, "SCNuFAST8_"},
+        {"SCNX8.h", nullptr, "SCNX8"},
+        {"int_t.h", nullptr, "int_t"},
+        {"intx_t.h", nullptr, "intx_t"},
+        {"int8_tt.h", nullptr, "int8_tt"},
+        {"INT8_MAXX.h", nullptr, "INT8_MAXX"},
+        // The second output of a run, beside the first.
+        {"re.h", "re.txt", "re_2"},
+        {".b", ".a", "x_2"},
+        {"re.h", "dir/re.h", "re_2"},
+        {"int.txt", "int.h", "int__2"},
+        {"cos_.h", "cos.h", "cos__2"},
+        {"im.h", "re.h", "im"},
+        {"re_2.h", "re.h", "re_2"},
+        {"M_SQRT1.h", "M_SQRT1.txt", "M_SQRT1_2_"},
+    };
+    for (const NameCase& c : names)
+        EXPECT_EQ(coef_c_identifier(c.file, c.first), c.identifier) << c.file;
+    const std::pair<const char*, const char*> shown[] = {
+        {"dir/t\xc3\xa9\t.txt", "t??.txt"},
+        {"Tiefpa\xc3\x9f.txt", "Tiefpa?.txt"},
+        {"\xff\xe5\xae\x9f\xe5\xae.txt", "????.txt"},
+        {"plain ~name.txt", "plain ~name.txt"},
+    };
+    for (const auto& [file, printable] : shown)
+        EXPECT_EQ(coef_printable_base_name(file), printable) << file;
 }
 
 TEST(CoefCArray, WritesDoublesAndIntegersFourALine)

@@ -114,13 +114,14 @@ struct Program {
     bool takes_taps;
     std::vector<std::string> outputs;
     std::vector<const char*> parts;  // each output's words in a C array's comment
+    std::vector<const char*> names;  // each output's C array's name (cos and sin are <math.h>'s)
 };
 
 const Program& xfercoef()
 {
     static const Program program = {"xfercoef", test_program("xfercoef", XFERCOEF_PATH),
                                     "usage: xfercoef [OPTIONS] [TAPFILE SIZE REAL IMAG]\n", true,
-                                    {"re.txt", "im.txt"}, {"real parts", "imaginary parts"}};
+                                    {"re.txt", "im.txt"}, {"real parts", "imaginary parts"}, {"re", "im"}};
     return program;
 }
 
@@ -128,7 +129,7 @@ const Program& triglist()
 {
     static const Program program = {"triglist", test_program("triglist", TRIGLIST_PATH),
                                     "usage: triglist [OPTIONS] [LENGTH COSINE SINE]\n", false,
-                                    {"cos.txt", "sin.txt"}, {"cosine table", "sine table"}};
+                                    {"cos.txt", "sin.txt"}, {"cosine table", "sine table"}, {"cos_", "sin_"}};
     return program;
 }
 
@@ -962,7 +963,7 @@ class UnitCross {
     // lines held to their layout.
     std::vector<std::string> c_array_tokens(size_t output, int bits, const std::string& bytes, size_t count) const
     {
-        std::string name = program_.outputs[output].substr(0, program_.outputs[output].find('.'));
+        std::string name = program_.names[output];
         std::string type = bits == 0 ? "double" : bits <= 15 ? "int16_t" : "int32_t";
         std::string comment = program_.takes_taps
                                   ? std::string("/* xfercoef: ") + program_.parts[output] + ", " + unit_.size +

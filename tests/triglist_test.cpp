@@ -792,6 +792,27 @@ TEST(Triglist, WritesFixedPointTablesAndRefusesStrictlyWhatItWasNotMadeFor)
     const std::string cos64_q31 = expected_q_table("cos64.txt", 31);
     auto args = [](std::vector<std::string> arguments) { return RunConditions{.arguments = arguments}; };
     const std::string NOT_ADVISED = "Error: the FFT length 128 is not a power of four from 64 to 16384\n";
+    // The tables at 8 as arrays of a name.
+    auto cos8 = [](const std::string& name) {
+        return "/* triglist: cosine table, FFT length 8 */\nstatic const double " + name + "[6] = {\n"
+               "    1.0000000000000000e+000, 1.0000000000000000e+000, 1.0000000000000000e+000, "
+               "7.0710678118654757e-001,\n    -7.0710678118654746e-001, 6.1232339957367660e-017,\n};\n";
+    };
+    auto sin8 = [](const std::string& name) {
+        return "/* triglist: sine table, FFT length 8 */\nstatic const double " + name + "[6] = {\n"
+               "    0.0000000000000000e+000, 0.0000000000000000e+000, 0.0000000000000000e+000, "
+               "7.0710678118654746e-001,\n    7.0710678118654757e-001, 1.0000000000000000e+000,\n};\n";
+    };
+    // The same as GNU-assembler data, each double's bits.
+    auto gas8 = [](const std::string& comment, const std::string& name, const std::string& values) {
+        return "/* " + comment + " */\n\t.section\t.rodata,\"a\",%progbits\n\t.balign\t8\n\t.global\t" + name +
+               "\n\t.type\t" + name + ", \"object\"\n" + name + ":\n" + values + "\t.size\t" + name + ", . - " + name +
+               "\n\t.section\t.note.GNU-stack,\"\",%progbits\n";
+    };
+    const std::string COS8_BITS = "\t.8byte\t0x3FF0000000000000, 0x3FF0000000000000, 0x3FF0000000000000, "
+                                  "0x3FE6A09E667F3BCD, 0xBFE6A09E667F3BCC, 0x3C91A62633145C07\n";
+    const std::string SIN8_BITS = "\t.8byte\t0x0000000000000000, 0x0000000000000000, 0x0000000000000000, "
+                                  "0x3FE6A09E667F3BCC, 0x3FE6A09E667F3BCD, 0x3FF0000000000000\n";
     const Case cases[] = {
         {"Q15 at 64", {}, "", "", "", 0, {{"c", cos64_q15}, {"s", sin64_q15}}, {}, args({"--format=q15", "64", "c", "s"})},
         {"Q31 at 64", {}, "", "", "", 0, {{"c", cos64_q31}}, {}, args({"--format=q31", "64", "c", "s"})},
@@ -802,14 +823,20 @@ TEST(Triglist, WritesFixedPointTablesAndRefusesStrictlyWhatItWasNotMadeFor)
         {"strict at 128, in the dialogue", {}, "128 c s\n", START, NOT_ADVISED, 1, {}, {"c", "s"}, args({"--strict"})},
         {"strict at 16", {}, "", "", "Error: the FFT length 16 is not a power of four from 64 to 16384\n", 1, {},
          {"c"}, args({"--strict", "16", "c", "s"})},
-        {"C arrays of doubles at 8", {}, "", "", length_warning("8"), 0,
-         {{"cos8.h", "/* triglist: cosine table, FFT length 8 */\nstatic const double cos8[6] = {\n"
-                     "    1.0000000000000000e+000, 1.0000000000000000e+000, 1.0000000000000000e+000, "
-                     "7.0710678118654757e-001,\n    -7.0710678118654746e-001, 6.1232339957367660e-017,\n};\n"},
-          {"sin8.h", "/* triglist: sine table, FFT length 8 */\nstatic const double sin8[6] = {\n"
-                     "    0.0000000000000000e+000, 0.0000000000000000e+000, 0.0000000000000000e+000, "
-                     "7.0710678118654746e-001,\n    7.0710678118654757e-001, 1.0000000000000000e+000,\n};\n"}},
-         {}, args({"--c-array", "8", "cos8.h", "sin8.h"})},
+        {"C arrays of doubles at 8", {}, "", "", length_warning("8"), 0, {{"cos8.h", cos8("cos8")}, {"sin8.h", sin8("sin8")}}, {},
+         args({"--c-array", "8", "cos8.h", "sin8.h"})},
+        // The names of <math.h> are taken: each gets a "_".
+        {"C arrays named cos.h and sin.h", {}, "", "", length_warning("8"), 0, {{"cos.h", cos8("cos_")}, {"sin.h", sin8("sin_")}}, {},
+         args({"--c-array", "8", "cos.h", "sin.h"})},
+        {"a check of C arrays named cos.h and sin.h", {{"cos.h", cos8("cos_")}, {"sin.h", sin8("sin_")}}, "", "",
+         length_warning("8"),
+         0, {}, {}, args({"--check", "--c-array", "8", "cos.h", "sin.h"})},
+        // Nothing left of either name but what an "x" stands for, and the
+        // second takes "_2".
+        {"GNU-assembler data named .a and .b", {}, "", "", length_warning("8"), 0,
+         {{".a", gas8("triglist: cosine table, FFT length 8", "x", COS8_BITS)},
+          {".b", gas8("triglist: sine table, FFT length 8", "x_2", SIN8_BITS)}},
+         {}, args({"--asm=gas", "8", ".a", ".b"})},
         {"C arrays of Q31 at 8", {}, "", "", length_warning("8"), 0,
          {{"c.h", "/* triglist: cosine table, FFT length 8 */\n#include <stdint.h>\nstatic const int32_t c[6] = {\n"
                   "    2147483647, 2147483647, 2147483647, 1518500250,\n    -1518500250, 0,\n};\n"}},

@@ -867,16 +867,29 @@ TEST(Xfercoef, WritesCArrays)
             options.push_back(answer);
         return RunConditions{.arguments = options};
     };
-    const std::string RE_DOUBLES = "/* xfercoef: real parts, 4 points, taps from taps.txt */\n"
-                                   "static const double re[4] = {\n"
-                                   "    6.0000000000000000e+000, -1.9999999999999998e+000, 2.0000000000000000e+000, "
-                                   "-2.0000000000000000e+000,\n"
-                                   "};\n";
-    const std::string IM_DOUBLES = "/* xfercoef: imaginary parts, 4 points, taps from taps.txt */\n"
-                                   "static const double im[4] = {\n"
-                                   "    0.0000000000000000e+000, -2.0000000000000000e+000, 0.0000000000000000e+000, "
-                                   "2.0000000000000000e+000,\n"
-                                   "};\n";
+    // Each part as an array of its name, of the taps from the tap file shown.
+    auto re_doubles = [](const std::string& name, const std::string& taps = "taps.txt") {
+        return "/* xfercoef: real parts, 4 points, taps from " + taps + " */\n"
+               "static const double " + name + "[4] = {\n"
+               "    6.0000000000000000e+000, -1.9999999999999998e+000, 2.0000000000000000e+000, "
+               "-2.0000000000000000e+000,\n"
+               "};\n";
+    };
+    auto im_doubles = [](const std::string& name, const std::string& taps = "taps.txt") {
+        return "/* xfercoef: imaginary parts, 4 points, taps from " + taps + " */\n"
+               "static const double " + name + "[4] = {\n"
+               "    0.0000000000000000e+000, -2.0000000000000000e+000, 0.0000000000000000e+000, "
+               "2.0000000000000000e+000,\n"
+               "};\n";
+    };
+    const std::string RE_DOUBLES = re_doubles("re");
+    const std::string IM_DOUBLES = im_doubles("im");
+    // Names that only one character of UTF-8 tells apart from ASCII, each
+    // shown as one "?" in the comment and one "_" in the array's name.
+    const std::string TIEFPASS = "Tiefpa\xc3\x9f.txt";                                  // Tiefpaß.txt
+    const std::string REEL = "R\xc3\xa9" "el_\xe5\xae\x9f\xe9\x83\xa8.h";              // Réel_実部.h
+    const std::string IMAG = "Imag_\xe8\x99\x9a\xe9\x83\xa8.h";                         // Imag_虚部.h
+    const File TIEFPASS_TAPS = {TIEFPASS, TAPS3.bytes};
     const std::string RE_Q15 = "/* xfercoef: real parts, 4 points, taps from taps.txt */\n"
                                "#include <stdint.h>\n"
                                "static const int16_t re[4] = {\n"
@@ -906,6 +919,15 @@ TEST(Xfercoef, WritesCArrays)
         {"checked, with CR LF line ends but the last", {TAPS3, {"re.h", with_cr_lf(RE_DOUBLES).substr(0, RE_DOUBLES.size()) + "};\n"},
                                                          {"im.h", IM_DOUBLES}},
          "", "", "re.h differs from the computed table at line 1\n", 1, {}, {}, args({"--c-array", "--check"})},
+        // Both arrays of a run can be included in one file.
+        {"outputs that would get one name", {TAPS3}, "", "", "", 0,
+         {TAPS3, {"re.txt", re_doubles("re")}, {"re.h", im_doubles("re_2")}}, {},
+         {.arguments = {"--c-array", "taps.txt", "4", "re.txt", "re.h"}}},
+        {"a check of outputs that would get one name", {TAPS3, {"re.txt", re_doubles("re")}, {"re.h", im_doubles("re_2")}},
+         "", "", "", 0, {}, {}, {.arguments = {"--check", "--c-array", "taps.txt", "4", "re.txt", "re.h"}}},
+        {"names in UTF-8", {TIEFPASS_TAPS}, "", "", "", 0,
+         {TIEFPASS_TAPS, {REEL, re_doubles("R_el___", "Tiefpa?.txt")}, {IMAG, im_doubles("Imag___", "Tiefpa?.txt")}},
+         {}, {.arguments = {"--c-array", TIEFPASS, "4", REEL, IMAG}}},
     };
     for (Case c : cases) {
         c.whole_folder = true;

@@ -159,8 +159,8 @@ int main(int argc, char** argv)
     const std::string order = natural ? " in natural order" : "";
     const std::string cosine_comment = "triglist: cosine table" + order + ", FFT length " + std::to_string(length);
     const std::string sine_comment = "triglist: sine table" + order + ", FFT length " + std::to_string(length);
-    console_begin_table(&cosine_table, cosine_comment.c_str(), lines, options);
-    console_begin_table(&sine_table, sine_comment.c_str(), lines, options);
+    console_begin_table(&cosine_table, nullptr, cosine_comment.c_str(), lines, options);
+    console_begin_table(&sine_table, &cosine_table, sine_comment.c_str(), lines, options);
     TwiddleTablesResult written = natural ? write_natural_tables(length, &cosine_table.table, &sine_table.table)
                                           : write_twiddle_tables(length, pi, &cosine_table.table, &sine_table.table);
     switch (written) {

@@ -188,9 +188,10 @@ const Part REAL_PARTS = {&ComplexSample::re, "real parts"};
 const Part IMAGINARY_PARTS = {&ComplexSample::im, "imaginary parts"};
 
 // Writes one part of every entry to an output and closes it; checking, the
-// result tells whether its file holds what would be written.
-static bool write_part(ConsoleOutput* output, const ComplexSample* data, int fft_size, const Part& part,
-                       const ConsoleOutputOptions& options, const std::string& tap_name)
+// result tells whether its file holds what would be written.  first: null
+// for the real parts, the real parts' output for the imaginary parts.
+static bool write_part(ConsoleOutput* output, const ConsoleOutput* first, const ComplexSample* data, int fft_size,
+                       const Part& part, const ConsoleOutputOptions& options, const std::string& tap_name)
 {
     int entries = written_entries(fft_size);
     const std::string points = half_option != nullptr ? "bins 0 to " + std::to_string(fft_size / 2) + " of " +
@@ -199,7 +200,7 @@ static bool write_part(ConsoleOutput* output, const ComplexSample* data, int fft
     const std::string comment = "xfercoef: " + std::string(part.name) + ", " + points + ", taps from " +
                                 coef_printable_base_name(tap_name.c_str());
     std::size_t count = static_cast<std::size_t>(entries);
-    console_begin_table(output, comment.c_str(), count, options);
+    console_begin_table(output, first, comment.c_str(), count, options);
     // One part of every entry: every second double of the array.
     static_assert(sizeof(ComplexSample) == 2 * sizeof(double));
     CoefTableOutcome outcome = coef_table_add(&output->table, &(data->*part.member), count, 2, nullptr);
@@ -373,13 +374,13 @@ int main(int argc, char** argv)
     console_open_output("\nEnter the output filename for real coefficients: ", kept, KEPT_FILE_COUNT, options, &real);
     bool real_waits = coef_writer_in_place(real.file);
     if (!real_waits)
-        same = write_part(&real, data, fft_size, REAL_PARTS, options, tap_name);
+        same = write_part(&real, nullptr, data, fft_size, REAL_PARTS, options, tap_name);
     ConsoleOutput imaginary;
     console_open_output("\nEnter the output filename for imaginary coefficients: ", kept, KEPT_FILE_COUNT, options,
                         &imaginary);
     if (real_waits)
-        same = write_part(&real, data, fft_size, REAL_PARTS, options, tap_name);
-    same = write_part(&imaginary, data, fft_size, IMAGINARY_PARTS, options, tap_name) && same;
+        same = write_part(&real, nullptr, data, fft_size, REAL_PARTS, options, tap_name);
+    same = write_part(&imaginary, &real, data, fft_size, IMAGINARY_PARTS, options, tap_name) && same;
 
     std::free(storage);
     console_show("\n");
