@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Reading a tap file: one pass over 5000 lines of 17-digit taps (CR LF),
-// as xfercoef's counting and loading passes make it, per line.
+// as xfercoef's one pass over its tap file makes it, per line.
 
 #include <benchmark/benchmark.h>
 
@@ -49,45 +49,31 @@ void BM_tap_file_read_lines(benchmark::State& state)
 }
 BENCHMARK(BM_tap_file_read_lines);
 
-// A whole counting pass: every line read and parsed once.
-void BM_tap_file_counting_pass(benchmark::State& state)
+// The whole pass: every line read, checked and converted once, its tap kept.
+void BM_tap_file_reading_pass(benchmark::State& state)
 {
     CoefReader* reader = nullptr;
     coef_open(tap_file_path(), &reader);
+    std::vector<double> taps(MAX_TAP_COUNT);
     TapCount count;
     for (auto _ : state) {
         coef_rewind(reader);
-        tap_file_count(reader, &count);
+        tap_file_read_lines(reader, &count, taps.data());
         benchmark::DoNotOptimize(count.tap_count);
+        benchmark::ClobberMemory();
     }
     coef_close_reader(reader);
     state.SetItemsProcessed(state.iterations() * count.tap_count);
 }
-BENCHMARK(BM_tap_file_counting_pass);
+BENCHMARK(BM_tap_file_reading_pass);
 
-// A whole loading pass: every line read and converted once.
-void BM_tap_file_loading_pass(benchmark::State& state)
-{
-    CoefReader* reader = nullptr;
-    coef_open(tap_file_path(), &reader);
-    std::vector<ComplexSample> data(5000);
-    for (auto _ : state) {
-        coef_rewind(reader);
-        benchmark::DoNotOptimize(tap_file_load(reader, data.data(), 5000));
-        benchmark::ClobberMemory();
-    }
-    coef_close_reader(reader);
-    state.SetItemsProcessed(state.iterations() * 5000);
-}
-BENCHMARK(BM_tap_file_loading_pass);
-
-// Both passes as xfercoef makes them, paired round by round with glibc's
-// strtod converting each of the same lines once, from memory.  b_ns, the
-// median of the passes' rounds per tap, is the figure with a goal; ratio
+// The pass as xfercoef makes it, paired round by round with glibc's strtod
+// converting each of the same lines once, from memory.  b_ns, the median
+// of the pass's rounds per tap, is the figure with a goal; ratio
 // shows it side by side, since the time a tap moves with the machine's load
 // and strtod's with it.  The rounds span some 3 seconds, more than the slow
 // stretches of a second or less that this shared machine has often.
-void BM_tap_file_both_passes(benchmark::State& state)
+void BM_tap_file_one_pass(benchmark::State& state)
 {
     std::string text;
     std::FILE* file = std::fopen(tap_file_path(), "rb");
@@ -98,7 +84,7 @@ void BM_tap_file_both_passes(benchmark::State& state)
     std::fclose(file);
     CoefReader* reader = nullptr;
     coef_open(tap_file_path(), &reader);
-    std::vector<ComplexSample> data(5000);
+    std::vector<double> taps(MAX_TAP_COUNT);
     TapCount count;
     double sink = 0;
     paired_ratio(
@@ -115,14 +101,13 @@ void BM_tap_file_both_passes(benchmark::State& state)
         },
         [&] {
             coef_rewind(reader);
-            tap_file_count(reader, &count);
-            coef_rewind(reader);
-            benchmark::DoNotOptimize(tap_file_load(reader, data.data(), count.tap_count));
+            tap_file_read_lines(reader, &count, taps.data());
+            benchmark::DoNotOptimize(count.tap_count);
             benchmark::ClobberMemory();
         });
     coef_close_reader(reader);
     benchmark::DoNotOptimize(sink);
 }
-BENCHMARK(BM_tap_file_both_passes)->Iterations(3000);
+BENCHMARK(BM_tap_file_one_pass)->Iterations(3000);
 
 }  // namespace

@@ -49,8 +49,8 @@ def main():
     row('portable line renderer, time over the fastest one\'s', counter('BM_line_renderer_portable_vs_best', 'ratio'),
         2.0)
 
-    row('both tap-file passes, ns a tap', counter('BM_tap_file_both_passes', 'b_ns'), 60.0, '%.1f')
-    row('  over glibc strtod once a line, from memory, side by side', counter('BM_tap_file_both_passes', 'ratio'),
+    row('the tap file\'s one pass, ns a tap', counter('BM_tap_file_one_pass', 'b_ns'), 60.0, '%.1f')
+    row('  over glibc strtod once a line, from memory, side by side', counter('BM_tap_file_one_pass', 'ratio'),
         None)
 
     for angles, text in (('uniform', 'angles in [0, 3pi/2)'), ('w_array', 'the W array\'s angles at 16384')):

@@ -545,8 +545,11 @@ enum CoefParseResult {
 // There is no hex form, no d exponent and no word for infinity or NaN.
 // A number stores the nearest double: an infinity of the number's sign when
 // it is beyond the range of doubles, zero or a subnormal when it is below.
-// Otherwise the destination is left untouched.
-CoefParseResult coef_parse_line(const char* line, std::size_t length, double* value);
+// Otherwise the destination is left untouched.  For a number, when
+// text_after_number is not null, it tells what coef_text_after_number
+// would tell of the line.
+CoefParseResult coef_parse_line(const char* line, std::size_t length, double* value,
+                                bool* text_after_number = nullptr);
 
 // The value-line reader without the value, for a pass that only checks:
 // the same result as coef_parse_line, and for a number whether its value

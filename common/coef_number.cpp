@@ -313,15 +313,6 @@ __attribute__((always_inline)) static inline CoefParseResult scan_line(const cha
     return scan_number<VALUE>(p, line + length, number) ? COEF_PARSE_NUMBER : COEF_PARSE_NOT_A_NUMBER;
 }
 
-CoefParseResult coef_parse_line(const char* line, std::size_t length, double* value)
-{
-    NumberText number;
-    CoefParseResult result = scan_line<true>(line, length, &number);
-    if (result == COEF_PARSE_NUMBER)
-        *value = convert_number(number);
-    return result;
-}
-
 // Whether anything but white space follows the number, before the line's end.
 static bool text_after(const NumberText& number, const char* line, std::size_t length)
 {
@@ -329,6 +320,18 @@ static bool text_after(const NumberText& number, const char* line, std::size_t l
         if (!is_white_space(*p))
             return true;
     return false;
+}
+
+CoefParseResult coef_parse_line(const char* line, std::size_t length, double* value, bool* text_after_number)
+{
+    NumberText number;
+    CoefParseResult result = scan_line<true>(line, length, &number);
+    if (result == COEF_PARSE_NUMBER) {
+        *value = convert_number(number);
+        if (text_after_number != nullptr)
+            *text_after_number = text_after(number, line, length);
+    }
+    return result;
 }
 
 CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyond_range, bool* text_after_number)

@@ -27,7 +27,7 @@ CoefReader* open_file(const std::string& path)
     return reader;
 }
 
-TEST(TapFileCount, CountsLinesAndNamesTheFirstBadOne)
+TEST(TapFileLines, KeepsEveryTapAndNamesTheFirstBadLine)
 {
     struct Case {
         const char* name;
@@ -36,11 +36,14 @@ TEST(TapFileCount, CountsLinesAndNamesTheFirstBadOne)
         int tap_count;      // when OK
         int line_number;    // when a line is bad
         std::string line;   // its text as read
+        std::vector<double> taps = {};  // when OK and given: the taps kept
     };
     const Case cases[] = {
         {"empty file", "", TAP_FILE_OK, 0, 0, ""},
-        {"three taps", "1.0\r\n2.0\r\n3.0\r\n", TAP_FILE_OK, 3, 0, ""},
-        {"last line without LF", "1\n2", TAP_FILE_OK, 2, 0, ""},
+        {"three taps", "1.0\r\n2.0\r\n3.0\r\n", TAP_FILE_OK, 3, 0, "", {1.0, 2.0, 3.0}},
+        {"last line without LF", "1\n2", TAP_FILE_OK, 2, 0, "", {1.0, 2.0}},
+        {"the number rule's forms", " +1.5e-3 \n-.5\n7.\n1E2x\n4.9e-324\n1e-400\n", TAP_FILE_OK, 6, 0, "",
+         {1.5e-3, -.5, 7., 1E2, 4.9e-324, 0.0}},
         {"the most lines", repeat("0\n", MAX_TAP_COUNT), TAP_FILE_OK, MAX_TAP_COUNT, 0, ""},
         {"one line too many", repeat("0\n", MAX_TAP_COUNT + 1), TAP_FILE_TOO_LONG, 0, 0, ""},
         {"empty third line", "1\n2\n\n4\n", TAP_FILE_NOT_A_NUMBER, 0, 3, "\n"},
@@ -50,17 +53,21 @@ TEST(TapFileCount, CountsLinesAndNamesTheFirstBadOne)
          " x\n"},
     };
     ScratchDir dir;
+    std::vector<double> taps(MAX_TAP_COUNT);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         file_write(dir / "taps.txt", c.bytes);
         CoefReader* reader = open_file(dir / "taps.txt");
         ASSERT_NE(reader, nullptr);
         TapCount count;
-        tap_file_count(reader, &count);
+        tap_file_read_lines(reader, &count, taps.data());
         coef_close_reader(reader);
         EXPECT_EQ(count.status, c.status);
         if (c.status == TAP_FILE_OK) {
             EXPECT_EQ(count.tap_count, c.tap_count);
+        }
+        if (c.status == TAP_FILE_OK && !c.taps.empty()) {
+            EXPECT_EQ(std::vector<double>(taps.begin(), taps.begin() + count.tap_count), c.taps);
         }
         if (c.status == TAP_FILE_NOT_A_NUMBER || c.status == TAP_FILE_OUT_OF_RANGE) {
             EXPECT_EQ(count.line_number, c.line_number);
@@ -69,7 +76,7 @@ TEST(TapFileCount, CountsLinesAndNamesTheFirstBadOne)
     }
 }
 
-TEST(TapFileCount, RefusesStrictlyWhatTheDefaultLetsPass)
+TEST(TapFileLines, RefusesStrictlyWhatTheDefaultLetsPass)
 {
     // Default and strict results of the same file: text after the number
     // (which the default notes, for its first line) and a line longer than
@@ -95,6 +102,7 @@ TEST(TapFileCount, RefusesStrictlyWhatTheDefaultLetsPass)
         {"255 characters at the end", std::string(254, ' ') + "7", TAP_FILE_OK, TAP_FILE_OK, 0, ""},
     };
     ScratchDir dir;
+    std::vector<double> taps(MAX_TAP_COUNT);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         file_write(dir / "taps.txt", c.bytes);
@@ -102,7 +110,7 @@ TEST(TapFileCount, RefusesStrictlyWhatTheDefaultLetsPass)
             CoefReader* reader = open_file(dir / "taps.txt");
             ASSERT_NE(reader, nullptr);
             TapCount count;
-            tap_file_count(reader, &count, strict);
+            tap_file_read_lines(reader, &count, taps.data(), strict);
             coef_close_reader(reader);
             EXPECT_EQ(count.status, strict ? c.strict : c.by_default) << (strict ? "strict" : "default");
             if (strict && c.strict != TAP_FILE_OK) {
@@ -165,49 +173,6 @@ TEST(TapFileCsv, ReadsEveryTapOfEveryLineInReadingOrder)
         if (c.line_number != 0) {
             EXPECT_EQ(count.line_number, c.line_number);
             EXPECT_EQ(std::string(count.line, c.line.size()), c.line);
-        }
-    }
-}
-
-TEST(TapFileLoad, ChecksWhatItLoadsAsTheCountingPassDid)
-{
-    // The file is counted, then changed, then loaded.
-    struct Case {
-        const char* name;
-        std::string changed;
-        TapFileStatus status;
-    };
-    const Case cases[] = {
-        {"unchanged", "1\n-2.5\n", TAP_FILE_OK},
-        {"a tap now beyond the range of doubles", "1\n1e400\n", TAP_FILE_READ_ERROR},
-        {"a tap now a word", "1\nx\n", TAP_FILE_READ_ERROR},
-        {"a tap now an empty line", "1\n\n", TAP_FILE_READ_ERROR},
-        {"fewer lines", "1\n", TAP_FILE_READ_ERROR},
-    };
-    ScratchDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        file_write(dir / "taps.txt", "1\n-2.5\n");
-        CoefReader* reader = open_file(dir / "taps.txt");
-        ASSERT_NE(reader, nullptr);
-        TapCount count;
-        tap_file_count(reader, &count);
-        ASSERT_EQ(count.status, TAP_FILE_OK);
-        ASSERT_EQ(count.tap_count, 2);
-        file_write(dir / "taps.txt", c.changed);
-        coef_rewind(reader);
-        // Whatever the array held, the loaded entries become {tap, +0.0}
-        // and the others stay as they were.
-        std::vector<ComplexSample> data(4, ComplexSample{7.0, -0.0});
-        EXPECT_EQ(tap_file_load(reader, data.data(), count.tap_count), c.status);
-        coef_close_reader(reader);
-        if (c.status == TAP_FILE_OK) {
-            EXPECT_EQ(data[0].re, 1.0);
-            EXPECT_EQ(data[1].re, -2.5);
-            EXPECT_EQ(data[2].re, 7.0);
-            EXPECT_TRUE(data[0].im == 0.0 && !std::signbit(data[0].im));
-            EXPECT_TRUE(data[1].im == 0.0 && !std::signbit(data[1].im));
-            EXPECT_TRUE(std::signbit(data[2].im));
         }
     }
 }

@@ -1261,9 +1261,8 @@ TEST(Xfercoef, ReadsTapFilesAsWindowsEditorsWriteThem)
 
 TEST(Xfercoef, ReadsTapsThatCannotBeRewound)
 {
-    // Standard input (given as "-") and a FIFO are read once and kept in
-    // memory for the second pass: the same bytes as from a file, and every
-    // tap-file message, naming standard input "-".
+    // Standard input (given as "-") and a FIFO are read as a file is: the
+    // same bytes, and every tap-file message, naming standard input "-".
     auto args = [](const char* size) { return RunConditions{.arguments = {"-", size, "re.txt", "im.txt"}}; };
     const Case cases[] = {
         {"taps from standard input", {}, TAPS3.bytes, "", "", 0, {{"re.txt", RE3}, {"im.txt", IM3}}, {}, args("4")},
@@ -1304,10 +1303,16 @@ TEST(Xfercoef, ReadsTapsThatCannotBeRewound)
     EXPECT_EQ(file_read(dir / "im.txt"), IM3);
 }
 
-TEST(Xfercoef, ReportsATapFileThatChangedBetweenThePasses)
+TEST(Xfercoef, ReadsTheTapFileOnceBeforeTheSizeIsAsked)
 {
-    // The file is changed while the program waits for the size, after the
-    // counting pass and before the loading pass.
+    // The file is changed while the program waits for the size, after its
+    // one reading: the run takes the taps as they were read, whatever the
+    // file holds now, and writes what the unchanged file gives.
+    ScratchDir unchanged;
+    file_write(unchanged / "taps.txt", "1\n2\n");
+    ProgramResult reference = program_run(program(), unchanged.path, "",
+                                          RunConditions{.arguments = {"taps.txt", "4", "re.txt", "im.txt"}});
+    ASSERT_EQ(reference.status, 0) << reference.err;
     struct Case {
         const char* name;
         std::string changed;
@@ -1316,6 +1321,7 @@ TEST(Xfercoef, ReportsATapFileThatChangedBetweenThePasses)
         {"a tap now beyond the range of doubles", "1\n1e400\n"},
         {"a tap now a word", "1\nabc\n"},
         {"fewer lines", "1\n"},
+        {"more lines", "1\n2\n3\n4\n5\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1326,10 +1332,11 @@ TEST(Xfercoef, ReportsATapFileThatChangedBetweenThePasses)
             program(), dir.path,
             {{START, "taps.txt\n"},
              {until_size(2), "4 re.txt im.txt\n", [&] { file_write(dir / "taps.txt", c.changed); }}});
-        EXPECT_EQ(result.out, until_size(2));
-        EXPECT_EQ(result.err, "Error reading taps.txt\n");
-        EXPECT_EQ(result.status, 1);
-        EXPECT_FALSE(file_exists(dir / "re.txt"));
+        EXPECT_EQ(result.out, whole_run(2));
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(file_read(dir / "re.txt"), file_read(unchanged / "re.txt"));
+        EXPECT_EQ(file_read(dir / "im.txt"), file_read(unchanged / "im.txt"));
     }
 }
 

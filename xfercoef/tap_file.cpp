@@ -5,33 +5,30 @@
 #include <cstdlib>
 #include <cstring>
 
-// Whether a line can hold a tap: a number, and a finite one; and whether
-// text follows it.
-static TapFileStatus check_tap(const char* line, std::size_t length, bool* text_after)
+// The value of a line that must hold a tap, a number within the range of
+// doubles, and whether text follows its number.
+static TapFileStatus take_tap(const char* line, std::size_t length, double* value, bool* text_after)
 {
-    bool beyond_range;
-    if (coef_check_line(line, length, &beyond_range, text_after) != COEF_PARSE_NUMBER)
-        return TAP_FILE_NOT_A_NUMBER;
-    return beyond_range ? TAP_FILE_OUT_OF_RANGE : TAP_FILE_OK;
-}
-
-// The value of a line that must hold a tap.
-static TapFileStatus take_tap(const char* line, std::size_t length, double* value)
-{
-    if (coef_parse_line(line, length, value) != COEF_PARSE_NUMBER)
+    if (coef_parse_line(line, length, value, text_after) != COEF_PARSE_NUMBER)
         return TAP_FILE_NOT_A_NUMBER;
     if (std::isinf(*value))
         return TAP_FILE_OUT_OF_RANGE;
     return TAP_FILE_OK;
 }
 
-void tap_file_count(CoefReader* tap_file, TapCount* count, bool strict)
+static void begin(TapCount* count)
 {
+    count->status = TAP_FILE_OK;
     count->tap_count = 0;
     count->line_number = 0;
     count->line[0] = '\0';
     count->text_after_line_number = 0;
     count->text_after_line[0] = '\0';
+}
+
+void tap_file_read_lines(CoefReader* tap_file, TapCount* count, double taps[MAX_TAP_COUNT], bool strict)
+{
+    begin(count);
     // Strict: the last line read was a first piece of a longer line, cut
     // at COEF_LINE_MAX characters without its line feed.
     bool cut = false;
@@ -53,9 +50,9 @@ void tap_file_count(CoefReader* tap_file, TapCount* count, bool strict)
             count->status = TAP_FILE_TOO_LONG;
             return;
         }
-        ++count->tap_count;
         bool text_after = false;
-        count->status = check_tap(count->line, length, &text_after);
+        count->status = take_tap(count->line, length, &taps[count->tap_count], &text_after);
+        ++count->tap_count;
         if (count->status == TAP_FILE_OK && text_after) {
             if (strict) {
                 count->status = TAP_FILE_TEXT_AFTER_NUMBER;
@@ -72,19 +69,6 @@ void tap_file_count(CoefReader* tap_file, TapCount* count, bool strict)
         if (cut)
             std::memcpy(cut_line, count->line, sizeof cut_line);
     }
-}
-
-TapFileStatus tap_file_load(CoefReader* tap_file, ComplexSample* data, int tap_count)
-{
-    char line[COEF_LINE_BUFFER_SIZE];
-    for (int j = 0; j < tap_count; ++j) {
-        std::size_t length;
-        double value;
-        if (coef_read_line(tap_file, line, &length) != COEF_READ_LINE || take_tap(line, length, &value) != TAP_FILE_OK)
-            return TAP_FILE_READ_ERROR;
-        data[j] = ComplexSample{value, 0.0};
-    }
-    return TAP_FILE_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -146,25 +130,18 @@ static TapFileStatus take_field(const char* field, std::size_t length, double* v
     std::memcpy(text, field, taken);
     text[taken] = '\0';
     bool text_after = false;
-    TapFileStatus status = check_tap(text, taken, &text_after);
+    TapFileStatus status = take_tap(text, taken, value, &text_after);
     if (status == TAP_FILE_NOT_A_NUMBER)
         return status;
     // A zero byte ends what the number rule reads: here it is text.
     if (text_after || taken < length || std::memchr(text, '\0', taken) != nullptr)
         return TAP_FILE_TEXT_AFTER_NUMBER;
-    if (status == TAP_FILE_OK)
-        take_tap(text, taken, value);
     return status;
 }
 
 void tap_file_read_csv(CoefReader* tap_file, TapCount* count, double taps[MAX_TAP_COUNT])
 {
-    count->tap_count = 0;
-    count->line_number = 0;
-    count->line[0] = '\0';
-    count->text_after_line_number = 0;
-    count->text_after_line[0] = '\0';
-    count->status = TAP_FILE_OK;
+    begin(count);
     WholeLine line = {nullptr, 0, 0};
     // Unknown until the first line with a tap.
     bool separators_known = false;

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
-// XFERCOEF's tap file, in one of two readings.
+// XFERCOEF's tap file, in one of two readings, each a single pass that
+// keeps the taps, at most MAX_TAP_COUNT doubles, in the caller's array: the
+// file is read once, before the FFT size is asked, so that a file that
+// changes during the run cannot give a count from one version and taps
+// from another.
 //
 // The lines reading (the default): one value per line, every line a number
-// within the range of doubles.  The file is read twice rather than held in
-// memory: the counting pass finds and checks the tap count before the FFT
-// size is asked, and the loading pass puts the taps straight into the
-// complex data array once it exists at its full size.
+// within the range of doubles.
 //
 // The csv reading: any number of taps a line, so that a row, a column or a
 // table of numbers (a spreadsheet's, a pasted C initializer) reads as the
-// taps in reading order.  It reads the file once and keeps the taps.
+// taps in reading order.
 #pragma once
 
 #include "coef_file.h"
-#include "complex_sample.h"
 #include "count.h"
 
 // A tap file has at most as many lines as a Count holds.
@@ -26,7 +26,7 @@ enum TapFileStatus {
     TAP_FILE_TOO_LONG,      // the file has more than MAX_TAP_COUNT lines
     TAP_FILE_TEXT_AFTER_NUMBER,  // strict: line line_number holds more than its number
     TAP_FILE_LINE_TOO_LONG,      // strict: line line_number is longer than COEF_LINE_MAX characters
-    TAP_FILE_READ_ERROR,    // the device failed, or (loading) the file is not what was counted
+    TAP_FILE_READ_ERROR,    // the device failed
     TAP_FILE_TOO_MANY_TAPS, // csv: the file holds more than MAX_TAP_COUNT taps
     TAP_FILE_OUT_OF_MEMORY, // csv: a line could not be held
 };
@@ -42,12 +42,13 @@ struct TapCount {
     char text_after_line[COEF_LINE_BUFFER_SIZE];
 };
 
-// The counting pass, from the reader's current place to the end of the text.
-// Strict, a line must hold nothing but white space after its number, and
-// no line may be longer than COEF_LINE_MAX characters (the default reads
-// such a line as several): the line reported is the first piece's.  The
-// default notes the first line with text after its number.
-void tap_file_count(CoefReader* tap_file, TapCount* count, bool strict = false);
+// The lines reading, from the reader's current place to the end of the
+// text, the taps into taps[0 .. count->tap_count-1].  Strict, a line must
+// hold nothing but white space after its number, and no line may be longer
+// than COEF_LINE_MAX characters (the default reads such a line as
+// several): the line reported is the first piece's.  The default notes the
+// first line with text after its number.
+void tap_file_read_lines(CoefReader* tap_file, TapCount* count, double taps[MAX_TAP_COUNT], bool strict = false);
 
 // The csv reading, from the reader's current place to the end of the text,
 // the taps into taps[0 .. count->tap_count-1].  A line holds taps separated
@@ -61,9 +62,3 @@ void tap_file_count(CoefReader* tap_file, TapCount* count, bool strict = false);
 // else TAP_FILE_NOT_A_NUMBER, TAP_FILE_OUT_OF_RANGE or
 // TAP_FILE_TEXT_AFTER_NUMBER, with the line.
 void tap_file_read_csv(CoefReader* tap_file, TapCount* count, double taps[MAX_TAP_COUNT]);
-
-// The loading pass: the next tap_count lines go into data[0 .. tap_count-1],
-// each tap as the real part and +0.0 as the imaginary one.  Each must still hold a number within the range of
-// doubles; otherwise (a file changed since it was counted, or one that
-// could not be rewound) the result is TAP_FILE_READ_ERROR.
-TapFileStatus tap_file_load(CoefReader* tap_file, ComplexSample* data, int tap_count);

@@ -72,8 +72,8 @@ static bool csv_taps()
     return true;
 }
 
-// The csv reading's taps, kept from its one pass over the file.
-static double csv_taps_read[MAX_TAP_COUNT];
+// The taps, kept from the one pass over the tap file.
+static double taps_read[MAX_TAP_COUNT];
 
 // The output options of both programs, and the shift, checked before
 // anything is opened.
@@ -88,16 +88,16 @@ static ConsoleOutputOptions read_options()
     return options;
 }
 
-// The counting pass (or the csv reading, which keeps the taps), with a
-// message for every way it can fail.  Text after a number, which the
-// default reading ignores, is said of its first line; the run goes on.
-static int count_taps(CoefReader* tap_file, const std::string& tap_name, bool strict, bool csv)
+// The one pass over the tap file, which keeps the taps, with a message for
+// every way it can fail.  Text after a number, which the lines reading
+// ignores, is said of its first line; the run goes on.
+static int read_taps(CoefReader* tap_file, const std::string& tap_name, bool strict, bool csv)
 {
     TapCount count;
     if (csv)
-        tap_file_read_csv(tap_file, &count, csv_taps_read);
+        tap_file_read_csv(tap_file, &count, taps_read);
     else
-        tap_file_count(tap_file, &count, strict);
+        tap_file_read_lines(tap_file, &count, taps_read, strict);
     if (count.text_after_line_number != 0) {
         std::fprintf(stderr, "Warning: text after the number in %s is ignored\n", tap_name.c_str());
         std::fprintf(stderr, "       line %d:%s\n", count.text_after_line_number, count.text_after_line);
@@ -283,13 +283,12 @@ static int ask_size(int tap_count, const ConsoleInputOptions& input)
     return fft_size;
 }
 
-// The data array of fft_size entries: the taps (the loading pass), then the
-// padding; *storage is what to free.  Every entry is written before the
+// The data array of fft_size entries: the taps as read, then the padding;
+// *storage is what to free.  Every entry is written before the
 // butterflies read it (all-zero bits are +0.0 in every part): pages of
 // zeros from calloc would fault twice, read and then written.  The array
 // starts at the alignment that the transform wants.
-static ComplexSample* load_taps(CoefReader* tap_file, const std::string& tap_name, int tap_count, int fft_size,
-                                bool csv, void** storage)
+static ComplexSample* load_taps(int tap_count, int fft_size, void** storage)
 {
     std::size_t data_bytes = sizeof(ComplexSample) * static_cast<std::size_t>(fft_size);
     std::size_t storage_bytes = data_bytes + RADIX2_DATA_ALIGNMENT;
@@ -299,13 +298,8 @@ static ComplexSample* load_taps(CoefReader* tap_file, const std::string& tap_nam
     void* aligned = *storage;
     ComplexSample* data =
         static_cast<ComplexSample*>(std::align(RADIX2_DATA_ALIGNMENT, data_bytes, aligned, storage_bytes));
-    if (csv) {
-        for (int j = 0; j < tap_count; ++j)
-            data[j] = ComplexSample{csv_taps_read[j], 0.0};
-    } else if (tap_file_load(tap_file, data, tap_count) != TAP_FILE_OK) {
-        console_fail("Error reading %s\n", tap_name.c_str());
-    }
-    coef_close_reader(tap_file);
+    for (int j = 0; j < tap_count; ++j)
+        data[j] = ComplexSample{taps_read[j], 0.0};
     std::memset(data + tap_count, 0, sizeof(ComplexSample) * static_cast<std::size_t>(fft_size - tap_count));
     return data;
 }
@@ -350,9 +344,8 @@ int main(int argc, char** argv)
         streams.row[2],
     };
 
-    int tap_count = count_taps(tap_file, tap_name, input.strict, csv);
-    if (!csv)
-        coef_rewind(tap_file);
+    int tap_count = read_taps(tap_file, tap_name, input.strict, csv);
+    coef_close_reader(tap_file);
 
     // The suggestion of three times the tap count is only shown; it need not
     // be a power of two, and it may exceed any size that can be answered.
@@ -361,7 +354,7 @@ int main(int argc, char** argv)
 
     int fft_size = ask_size(tap_count, input);
     void* storage = nullptr;
-    ComplexSample* data = load_taps(tap_file, tap_name, tap_count, fft_size, csv, &storage);
+    ComplexSample* data = load_taps(tap_count, fft_size, &storage);
     transform(data, fft_size);
 
     // The real parts are written (aside) before the second name is asked,
