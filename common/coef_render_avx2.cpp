@@ -27,14 +27,21 @@ namespace {
 // The decimal exponent p travels as p + 324, the index of its exponent
 // word: (b * 78913 + DECIMAL_BIAS) >> 18 is floor((e + 63) * log10 2) + 325
 // for the biased exponent b (e = b - 1086), since DECIMAL_BIAS adds 325 *
-// 2^18 to (b - 1023) * 78913, which keeps the sum positive (a shift of
-// 32-bit lanes, which AVX2 has only for unsigned values) and below 2^31.
+// 2^18 to (b - 1023) * 78913, which keeps the sum positive (AVX2 shifts
+// 64-bit lanes only as unsigned) and below 2^31.
 constexpr int EXPONENT_INDEX_BIAS = -EXPONENT_MIN;  // 324
 constexpr std::int64_t DECIMAL_BIAS = (EXPONENT_INDEX_BIAS + 1) * (std::int64_t{1} << 18) - 1023 * 78913;
 static_assert(DECIMAL_BIAS > 0 && 2046 * 78913 + DECIMAL_BIAS < (std::int64_t{1} << 31));
 // The power of ten's row for k = 14 - p: 14 - p - POW10_K_MIN.
 constexpr std::int64_t POWER_ROW_OF_INDEX = 14 - POW10_K_MIN + EXPONENT_INDEX_BIAS;
 static_assert(sizeof(Pow10) == 24 && offsetof(Pow10, hi) == 0, "the rows are gathered as 8-byte words, three a row");
+// A row's binary exponent, power.exponent = floor(k * log2 10) - 127, is
+// ((row * 1741647 + POWER_EXPONENT_BIAS) >> 19) - 1000 - 127: floor(k *
+// 1741647 / 2^19) is floor(k * log2 10) for every k of the table (checked by
+// its generator), and POWER_EXPONENT_BIAS adds 1000 * 2^19 to (row +
+// POW10_K_MIN) * 1741647, which keeps the sum positive.
+constexpr std::int64_t POWER_EXPONENT_BIAS = 1000 * (std::int64_t{1} << 19) + POW10_K_MIN * std::int64_t{1741647};
+static_assert(POWER_EXPONENT_BIAS > 0);
 
 // The threshold row for b: e - DECIMAL_THRESHOLD_E_MIN = b - 1086 - E_MIN.
 constexpr int THRESHOLD_ROW_OF_B = -1086 - DECIMAL_THRESHOLD_E_MIN;
@@ -87,16 +94,22 @@ inline bool settle_four(__m256i bits, FourDecimals* out)
     __m256i threshold = _mm256_i64gather_epi64(
         reinterpret_cast<const long long*>(DECIMAL_THRESHOLD + THRESHOLD_ROW_OF_B), b, 8);
     __m256i below = _mm256_cmpgt_epi64(threshold, m);
-    __m256i exponent_index =
-        _mm256_add_epi64(_mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(b, splat(78913)), splat(DECIMAL_BIAS)), 18),
-                         below);
-    __m256i row = _mm256_sub_epi64(splat(POWER_ROW_OF_INDEX), exponent_index);
-    __m256i row_words = _mm256_add_epi64(row, _mm256_add_epi64(row, row));
-    __m256i power_hi = _mm256_i64gather_epi64(reinterpret_cast<const long long*>(&POW10_TABLE[0].hi), row_words, 8);
-    __m128i power_exponent = _mm256_i64gather_epi32(&POW10_TABLE[0].exponent, row_words, 8);
+    // The rows of both candidates are gathered beside the threshold, and
+    // the threshold then chooses: p + 1 takes the row before p's.
+    __m256i first_index = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(b, splat(78913)), splat(DECIMAL_BIAS)), 18);
+    __m256i upper_row = _mm256_sub_epi64(splat(POWER_ROW_OF_INDEX), first_index);
+    __m256i upper_row_words = _mm256_add_epi64(upper_row, _mm256_add_epi64(upper_row, upper_row));
+    __m256i upper_hi = _mm256_i64gather_epi64(reinterpret_cast<const long long*>(&POW10_TABLE[0].hi), upper_row_words, 8);
+    __m256i lower_hi = _mm256_i64gather_epi64(reinterpret_cast<const long long*>(&POW10_TABLE[1].hi), upper_row_words, 8);
+    __m256i power_hi = _mm256_castpd_si256(
+        _mm256_blendv_pd(_mm256_castsi256_pd(upper_hi), _mm256_castsi256_pd(lower_hi), _mm256_castsi256_pd(below)));
+    __m256i exponent_index = _mm256_add_epi64(first_index, below);
+    __m256i row = _mm256_sub_epi64(upper_row, below);
     out->words = _mm256_i64gather_epi64(reinterpret_cast<const long long*>(EXPONENT_WORDS.word), exponent_index, 8);
     // top_shift = -(e + power.exponent) - 128 = 958 - b - power.exponent.
-    __m256i top_shift = _mm256_sub_epi64(_mm256_sub_epi64(splat(958), b), _mm256_cvtepi32_epi64(power_exponent));
+    __m256i top_shift = _mm256_sub_epi64(
+        _mm256_sub_epi64(splat(958 + 1000 + 127), b),
+        _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(row, splat(1741647)), splat(POWER_EXPONENT_BIAS)), 19));
     __m256i h = high_products(m, power_hi);
     // q = (h + 2^(top_shift-1)) >> top_shift, as ((h >> (top_shift - 1)) + 1) >> 1,
     // which no carry out of 64 bits can lose.  g_top = (h + 2^(top_shift-1)) &
@@ -179,21 +192,25 @@ inline void put_two_fields(__m256i first, __m256i second, char* first_line, char
     _mm_storeu_si128(reinterpret_cast<__m128i*>(second_line + 1), _mm256_extracti128_si256(fields, 1));
 }
 
-// x / divisor, truncated, for integers x below 2^53 held in doubles: where
-// x is a multiple of the divisor the quotient is exact, and otherwise it
-// lies at least 1/divisor from an integer, far more than its rounding
-// error (at most x/divisor * 2^-52 < 2^-52 * 10^7 here), in any rounding
-// mode; x - quotient * divisor is then exact too.
-inline __m256d truncated_quotients(__m256d x, double divisor)
+// The integer part of x * factor, where x holds an integer plus one half
+// (below 2^52) and factor is 10^-8, 10^-12 or 10^-4: the exact quotient lies
+// at least 1/2 * 10^-8, 10^-12 or 10^-4 from an integer, while the computed
+// product differs from it by less than three parts in 2^53 (the factor's
+// rounding and the product's, in any rounding mode), which is below
+// 10^7 * 2^-51, 10^3 * 2^-51 and 10^4 * 2^-51 in turn: far enough, and the
+// quotient's integer part is the truncated product.
+inline __m256d whole_part_of_product(__m256d x, double factor)
 {
-    return _mm256_round_pd(_mm256_div_pd(x, _mm256_set1_pd(divisor)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    return _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(factor)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
 // Four lines of settled values: the sign, the exponent's word, then the
 // digits, which overwrite its first byte.  The 15 digits of each are four
 // groups, of 3, 4, 4 and 4 digits (q / 10^12, then the next ones of 10^4
-// each), taken in doubles, where q < 2^50 and every step is exact; each
-// group then becomes four digits as digit_lanes_of makes them.
+// each), taken in doubles from q + 1/2 (q < 2^50) by products with
+// reciprocals, which whole_part_of_product truncates, and by exact
+// differences; each group then becomes four digits as digit_lanes_of makes
+// them.
 inline void put_four(__m256i bits, const FourDecimals& decimals, char* out)
 {
     char* line[4] = {out, out + COEF_LINE_BYTES, out + 2 * COEF_LINE_BYTES, out + 3 * COEF_LINE_BYTES};
@@ -213,15 +230,16 @@ inline void put_four(__m256i bits, const FourDecimals& decimals, char* out)
     line[2][0] = static_cast<char>(_mm_extract_epi8(high_signs, 0));
     line[3][0] = static_cast<char>(_mm_extract_epi8(high_signs, 8));
 
-    // 2^52 + q as a double's bits, less 2^52: q exactly.
-    const __m256d two_to_52 = _mm256_set1_pd(0x1p52);
-    __m256d q = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(decimals.digits, _mm256_castpd_si256(two_to_52))),
-                              two_to_52);
-    __m256d high = truncated_quotients(q, 1e8);
+    // 2^52 + q as a double's bits, less 2^52 - 1/2: q + 1/2 exactly (q < 2^50).
+    __m256d q = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(decimals.digits, _mm256_castpd_si256(_mm256_set1_pd(0x1p52)))),
+                              _mm256_set1_pd(0x1p52 - 0.5));
+    // high = q / 10^8 and group0 = q / 10^12, truncated; low + 1/2 and
+    // group3 + 1/2 as the differences, exact.
+    __m256d high = whole_part_of_product(q, 1e-8);
+    __m256d group0 = whole_part_of_product(q, 1e-12);
     __m256d low = _mm256_sub_pd(q, _mm256_mul_pd(high, _mm256_set1_pd(1e8)));
-    __m256d group0 = truncated_quotients(high, 1e4);
     __m256d group1 = _mm256_sub_pd(high, _mm256_mul_pd(group0, _mm256_set1_pd(1e4)));
-    __m256d group2 = truncated_quotients(low, 1e4);
+    __m256d group2 = whole_part_of_product(low, 1e-4);
     __m256d group3 = _mm256_sub_pd(low, _mm256_mul_pd(group2, _mm256_set1_pd(1e4)));
     // 16-bit lanes: the first half holds groups 0 and 1 of the four values,
     // the second groups 2 and 3; each times 4, as digit_lanes_of takes them.
