@@ -266,19 +266,42 @@ inline __m256i load_four(const double* values)
     }
 }
 
+// Four lines: settled in the lanes, or one at a time.
+template <std::size_t STRIDE>
+inline void put_or_render_four(bool settled, __m256i bits, const FourDecimals& decimals, const double* values,
+                               char* out)
+{
+    if (__builtin_expect(settled, 1)) {
+        put_four(bits, decimals, out);
+    } else {
+        for (std::size_t j = 0; j < 4; ++j)
+            render_line<true>(values[j * STRIDE], out + j * COEF_LINE_BYTES);
+    }
+}
+
+// Two groups at a time, both settled before either is written, so that
+// the second's gathers and products overlap the first's.
 template <std::size_t STRIDE>
 void render_fours(const double* values, std::size_t count, char* out)
 {
     std::size_t i = 0;
-    for (; i + 4 <= count; i += 4, values += 4 * STRIDE, out += 4 * COEF_LINE_BYTES) {
+    for (; i + 8 <= count; i += 8, values += 8 * STRIDE, out += 8 * COEF_LINE_BYTES) {
+        __m256i first_bits = load_four<STRIDE>(values);
+        __m256i second_bits = load_four<STRIDE>(values + 4 * STRIDE);
+        FourDecimals first, second;
+        bool first_settled = settle_four(first_bits, &first);
+        bool second_settled = settle_four(second_bits, &second);
+        put_or_render_four<STRIDE>(first_settled, first_bits, first, values, out);
+        put_or_render_four<STRIDE>(second_settled, second_bits, second, values + 4 * STRIDE, out + 4 * COEF_LINE_BYTES);
+    }
+    if (i + 4 <= count) {
         __m256i bits = load_four<STRIDE>(values);
         FourDecimals decimals;
-        if (__builtin_expect(settle_four(bits, &decimals), 1)) {
-            put_four(bits, decimals, out);
-        } else {
-            for (std::size_t j = 0; j < 4; ++j)
-                render_line<true>(values[j * STRIDE], out + j * COEF_LINE_BYTES);
-        }
+        bool settled = settle_four(bits, &decimals);
+        put_or_render_four<STRIDE>(settled, bits, decimals, values, out);
+        i += 4;
+        values += 4 * STRIDE;
+        out += 4 * COEF_LINE_BYTES;
     }
     for (; i < count; ++i, values += STRIDE, out += COEF_LINE_BYTES)
         render_line<true>(*values, out);
