@@ -579,8 +579,8 @@ void coef_render_line(double value, char line[COEF_LINE_BYTES]);
 
 // The lines of values[0], values[stride], ... into out[0 .. 24*count - 1]:
 // coef_render_line for each, by the fastest way that cpu_features() offers
-// (the digits by AVX2, or by SSE2 on x86-64), or by the portable way that
-// every processor has; all write the same bytes.
+// (four values at a time by AVX2, or the digits by SSE2 on x86-64), or by
+// the portable way that every processor has; all write the same bytes.
 void coef_render_lines(const double* values, std::size_t count, std::size_t stride, char* out);
 
 // How many values since the program started the renderer could not settle

@@ -9,8 +9,9 @@
 // cannot decide the rounding (the digits beyond the 15th within 2^-70 of a
 // unit of the 15th from a half, exact halves among them), the exact
 // conversion of the C++ library decides instead.  The digits become text
-// by AVX2 or SSE2 on x86-64 or eight at a time within a 64-bit word
-// elsewhere; all write the same bytes.
+// by SSE2 on x86-64 or eight at a time within a 64-bit word elsewhere;
+// where the processor has AVX2, coef_render_avx2.cpp settles and writes
+// four values at a time in vector lanes instead.  All write the same bytes.
 
 #include <charconv>
 #include <cstdint>
@@ -47,16 +48,6 @@ __attribute__((cold)) Decimal coef_render_exact_decimal(std::uint64_t magnitude_
     return Decimal{d, text[17] == '-' ? -value : value};
 }
 
-namespace {
-
-// The digits' writers of the loops below: put(digits, line).
-template <bool SSE2>
-struct PlainDigits {
-    void put(std::uint64_t digits, char* line) const { put_digits<SSE2>(digits, line); }
-};
-
-}  // namespace
-
 void coef_render_line(double value, char line[COEF_LINE_BYTES])
 {
     render_line<BEST_IS_SSE2>(value, line);
@@ -72,7 +63,7 @@ void coef_render_lines(const double* values, std::size_t count, std::size_t stri
     }
 #endif
     if (BEST_IS_SSE2 && features.sse2)
-        render_lines<BEST_IS_SSE2>(values, count, stride, out, PlainDigits<BEST_IS_SSE2>{});
+        render_lines<BEST_IS_SSE2>(values, count, stride, out);
     else
-        render_lines<false>(values, count, stride, out, PlainDigits<false>{});
+        render_lines<false>(values, count, stride, out);
 }

@@ -20,7 +20,7 @@
 #endif
 
 // The lines of values[0], values[stride], ... by AVX2 (coef_render_avx2.cpp),
-// for processors that have it.
+// four at a time, for processors that have it.
 void coef_render_lines_avx2(const double* values, std::size_t count, std::size_t stride, char* out);
 
 static constexpr std::uint64_t TEN_TO_14 = 100000000000000u;
@@ -342,11 +342,9 @@ static inline void render_line(double value, char* line)
 // Two lines at a time, so that the two values' long chains of dependent
 // operations stand side by side.  The stride is a constant of each copy
 // (1 for the tables, 2 for a part of the complex data), which frees a
-// register that the loop would otherwise keep on the stack.  Always inlined,
-// so that the AVX2 way's copies are compiled for AVX2 with its writer.
-template <bool SSE2, std::size_t STRIDE, typename Digits>
-__attribute__((always_inline)) static inline void render_lines_of(const double* values, std::size_t count, char* out,
-                                                                  const Digits& digits)
+// register that the loop would otherwise keep on the stack.
+template <bool SSE2, std::size_t STRIDE>
+static inline void render_lines_of(const double* values, std::size_t count, char* out)
 {
     constexpr std::size_t stride = STRIDE;
     std::size_t i = 0;
@@ -358,22 +356,21 @@ __attribute__((always_inline)) static inline void render_lines_of(const double* 
         std::uint64_t digits_a = line_but_digits(bits_a, out, &written_a);
         std::uint64_t digits_b = line_but_digits(bits_b, out + COEF_LINE_BYTES, &written_b);
         if (!written_a)
-            digits.put(digits_a, out);
+            put_digits<SSE2>(digits_a, out);
         if (!written_b)
-            digits.put(digits_b, out + COEF_LINE_BYTES);
+            put_digits<SSE2>(digits_b, out + COEF_LINE_BYTES);
     }
     if (i < count)
         render_line<SSE2>(*values, out);
 }
 
-template <bool SSE2, typename Digits>
-__attribute__((always_inline)) static inline void render_lines(const double* values, std::size_t count,
-                                                               std::size_t stride, char* out, const Digits& digits)
+template <bool SSE2>
+static inline void render_lines(const double* values, std::size_t count, std::size_t stride, char* out)
 {
     if (stride == 1) {
-        render_lines_of<SSE2, 1>(values, count, out, digits);
+        render_lines_of<SSE2, 1>(values, count, out);
     } else if (stride == 2) {
-        render_lines_of<SSE2, 2>(values, count, out, digits);
+        render_lines_of<SSE2, 2>(values, count, out);
     } else {
         for (std::size_t i = 0; i < count; ++i, values += stride, out += COEF_LINE_BYTES)
             render_line<SSE2>(*values, out);

@@ -6,7 +6,7 @@
 //
 // What each choice of a variant asks: trig.cpp (the cosines' and sines'
 // fused multiply-add), radix2_fft.cpp (the transform's 256-bit butterflies)
-// and coef_render.cpp (the line renderer's two lines at a time) each choose
+// and coef_render.cpp (the line renderer's four lines at a time) each choose
 // by these answers, on each call.
 #pragma once
 

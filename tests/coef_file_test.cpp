@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_features.h"
 #include "reference_lines.h"
 #include "wide_multiply.h"
 #include "test_files.h"
@@ -69,6 +70,72 @@ TEST(CoefRenderLine, WritesFixedFieldWithThreeDigitExponent)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(render(c.value), c.line);
+    }
+}
+
+// Lines rendered many at a time are the lines of one at a time, in every
+// way of rendering, at the strides that have loops of their own and one
+// that has none, for counts that end within a group of four and after it.
+// Among values that a group settles in its lanes stand, at every place of
+// a group, values that it hands to the one-at-a-time path: zeros,
+// subnormals, infinities, NaNs, an exact half at the 15th digit, nines that
+// carry into the next exponent.  Each batch reads from an array that ends
+// at its last value (the sanitizers' build sees a read beyond it) and
+// writes nothing after its last line.
+TEST(CoefRenderLines, GiveTheLinesOfOneAtATimeInEveryWayStrideAndCount)
+{
+    const double settled[] = {1.0, -0.5, 0.7071067811865476, -3.0517578125e-5, 6.02214076e23,
+                              -1.2345678901234567e-100, DBL_MAX, DBL_MIN, 9.99999999999999e-10, -0.1};
+    const double handed_over[] = {0.0,
+                                  -0.0,
+                                  0x1p-1074,
+                                  -0x0.fffffffffffffp-1022,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  1000000000000005.0,
+                                  0x1.fffffffffffffp-1,
+                                  -9.999999999999999e99};
+    const size_t n_settled = sizeof settled / sizeof settled[0];
+    std::vector<double> values;
+    for (size_t k = 0; k < sizeof handed_over / sizeof handed_over[0]; ++k)
+        for (size_t place = 0; place < 4; ++place)
+            for (size_t i = 0; i < 4; ++i)
+                values.push_back(i == place ? handed_over[k] : settled[(k + place + i) % n_settled]);
+    values.insert(values.end(), settled, settled + n_settled);
+    std::string singles;
+    for (double v : values)
+        singles += render(v);
+
+    struct Way {
+        const char* name;
+        bool avx2, sse2;
+    };
+    const Way ways[] = {{"best", true, true}, {"no AVX2", false, true}, {"portable", false, false}};
+    const size_t counts[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, values.size() - 1, values.size()};
+    for (const Way& way : ways) {
+        CpuFeatures offered = cpu_features();
+        offered.avx2 = offered.avx2 && way.avx2;
+        offered.sse2 = offered.sse2 && way.sse2;
+        for (size_t stride : {1, 2, 3})
+            for (size_t first : {0, 1})
+                for (size_t count : counts) {
+                    if (first + count > values.size())
+                        continue;
+                    SCOPED_TRACE(std::string(way.name) + ", stride " + std::to_string(stride) + ", from " +
+                                 std::to_string(first) + ", count " + std::to_string(count));
+                    // The values at every stride-th place, between them one
+                    // that a group would settle, were it taken in their stead.
+                    std::vector<double> spaced(count == 0 ? 1 : (count - 1) * stride + 1, -7.25);
+                    for (size_t i = 0; i < count; ++i)
+                        spaced[i * stride] = values[first + i];
+                    std::string lines((count + 1) * COEF_LINE_BYTES, '#');
+                    cpu_features_override_for_tests(&offered);
+                    coef_render_lines(spaced.data(), count, stride, lines.data());
+                    cpu_features_override_for_tests(nullptr);
+                    EXPECT_EQ(lines, singles.substr(first * COEF_LINE_BYTES, count * COEF_LINE_BYTES) +
+                                         std::string(COEF_LINE_BYTES, '#'));
+                }
     }
 }
 

@@ -42,6 +42,13 @@ def check_log10_of_powers_of_two():
         assert Fraction(10) ** p <= Fraction(2) ** e < Fraction(10) ** (p + 1), e
 
 
+def check_log2_of_powers_of_ten():
+    """The renderer's AVX2 way takes each row's exponent E = floor(log2(10^k))
+    - 127 as ((k * 1741647) >> 19) - 127: exact for every k of the table."""
+    for k in range(K_MIN, K_MAX + 1):
+        assert ((k * 1741647) >> 19) - 127 == entry(k)[1], k
+
+
 # The binary exponents of a normalized mantissa m in [2^63, 2^64): from the
 # smallest subnormal (m = 2^63, e = -1074 - 63) to the largest double.
 E_MIN, E_MAX = -1074 - 63, 2046 - 1075 - 11
@@ -59,6 +66,7 @@ def decimal_threshold(e):
 
 def main():
     check_log10_of_powers_of_two()
+    check_log2_of_powers_of_ten()
     out = sys.stdout
     out.write('// SPDX-License-Identifier: MIT\n')
     out.write('// Made by tools/make_pow10_table.py; do not edit.\n')
