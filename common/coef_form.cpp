@@ -248,11 +248,11 @@ static bool width_name(const std::string& name, const std::string& before, const
 
 static bool taken(const std::string& name)
 {
-    const char* const* end = C_NAMES_TAKEN + sizeof C_NAMES_TAKEN / sizeof C_NAMES_TAKEN[0];
-    const char* const* found = std::lower_bound(C_NAMES_TAKEN, end, name.c_str(), [](const char* a, const char* b) {
-        return std::strcmp(a, b) < 0;
-    });
-    if (found != end && name == *found)
+    const std::uint16_t* end = C_NAMES_TAKEN_AT + sizeof C_NAMES_TAKEN_AT / sizeof C_NAMES_TAKEN_AT[0];
+    const std::uint16_t* found =
+        std::lower_bound(C_NAMES_TAKEN_AT, end, name.c_str(),
+                         [](std::uint16_t at, const char* b) { return std::strcmp(C_NAMES_TAKEN + at, b) < 0; });
+    if (found != end && name == C_NAMES_TAKEN + *found)
         return true;
     for (const WidthName& pattern : WIDTH_NAMES)
         if (width_name(name, pattern.before, pattern.after))

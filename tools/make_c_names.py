@@ -463,10 +463,30 @@ def main():
     out.write('// <math.h>, <stddef.h>, <stdint.h> and <complex.h> declare or define in the\n')
     out.write('// default modes of glibc and MinGW-w64, main, std, nullptr_t, and the macros\n')
     out.write('// that GCC, Clang and MinGW predefine without a leading underscore.\n')
-    out.write('static const char* const C_NAMES_TAKEN[] = {\n')
+    out.write('//\n')
+    out.write('// Each name is followed by a zero byte in one string, and C_NAMES_TAKEN_AT\n')
+    out.write('// tells where each begins: a table of pointers would need a relocation\n')
+    out.write('// for each name in a position-independent program, made at every start.\n')
+    ordered = sorted(names)
+    at, offsets = 0, []
+    for name in ordered:
+        offsets.append(at)
+        at += len(name) + 1
+    if at > 65535:
+        fail('the names take %d bytes, more than 16-bit places reach' % at)
+    out.write('static const char C_NAMES_TAKEN[] =\n')
     line = '   '
-    for name in sorted(names):
-        item = ' "%s",' % name
+    for name in ordered:
+        item = ' "%s\\0"' % name
+        if len(line) + len(item) > 100:
+            out.write(line + '\n')
+            line = '   '
+        line += item
+    out.write(line + ';\n')
+    out.write('static const std::uint16_t C_NAMES_TAKEN_AT[] = {\n')
+    line = '   '
+    for offset in offsets:
+        item = ' %d,' % offset
         if len(line) + len(item) > 100:
             out.write(line + '\n')
             line = '   '
