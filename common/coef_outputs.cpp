@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -519,9 +520,12 @@ static void seed_random()
 
 // The handler's own stack: enough for end_by_signal and the system calls
 // it makes, with the processor's whole register state saved on it (a few
-// KiB with AVX-512 or SVE).
+// KiB with AVX-512 or SVE).  It is mapped on its own: no page of it is
+// touched before a signal arrives.  In static storage it stood between the
+// variables of the modules, which then took pages of their own; on the
+// heap it pushed the allocations after it onto pages that they would not
+// have touched.
 static constexpr std::size_t SIGNAL_STACK_SIZE = 1 << 16;
-alignas(16) static char signal_stack[SIGNAL_STACK_SIZE];
 
 // Handles one signal, unless it was ignored when the program started
 // (nohup, a background job's SIGINT) or already has a handler (a
@@ -551,9 +555,12 @@ static bool install_ends()
     // An alternate stack set up before (a sanitizer's) is kept.
     stack_t current;
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+        void* signal_stack = mmap(nullptr, SIGNAL_STACK_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (signal_stack == MAP_FAILED)
+            return false;
         stack_t own = {};
         own.ss_sp = signal_stack;
-        own.ss_size = sizeof signal_stack;
+        own.ss_size = SIGNAL_STACK_SIZE;
         sigaltstack(&own, nullptr);
     }
     struct sigaction action = {};
@@ -936,15 +943,22 @@ static void discard_at_exit()
     coef_discard_outputs();
 }
 
+bool coef_install_ends()
+{
+    if (!ends_installed) {
+        if (std::atexit(discard_at_exit) != 0 || !install_ends())
+            return false;
+        ends_installed = true;
+    }
+    return true;
+}
+
 CoefOpenResult coef_open_output(const char* name, const CoefKeptFile* keep, int keep_count, const CoefKeptFile** kept,
                                 CoefOutput** opened, int* write_fd, bool* in_place, CoefFileId* identity)
 {
     release_after_failure();
-    if (!ends_installed) {
-        if (std::atexit(discard_at_exit) != 0 || !install_ends())
-            return COEF_OPEN_OUT_OF_MEMORY;
-        ends_installed = true;
-    }
+    if (!coef_install_ends())
+        return COEF_OPEN_OUT_OF_MEMORY;
     CoefOutput* output = new_output(name);
     if (output == nullptr)
         return COEF_OPEN_OUT_OF_MEMORY;
