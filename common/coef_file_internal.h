@@ -63,10 +63,6 @@ CoefOpenResult coef_reader_of_descriptor(int fd, CoefReader** reader);
 // One output of the run (coef_outputs.cpp).
 struct CoefOutput;
 
-// Installs the ends of the program (the at-exit handler, the signals'
-// handlers and their stack), once: false without memory.
-bool coef_install_ends();
-
 // Opens the named output as coef_create tells: on COEF_OPENED, *output is
 // its record, *fd the descriptor to write (the file written aside, or the
 // output itself), *in_place whether it is written in place and *file its

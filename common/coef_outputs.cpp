@@ -943,7 +943,9 @@ static void discard_at_exit()
     coef_discard_outputs();
 }
 
-bool coef_install_ends()
+// The ends of the program (the at-exit handler, the signals' handlers and
+// their stack), installed once: false without memory.
+static bool ready_ends()
 {
     if (!ends_installed) {
         if (std::atexit(discard_at_exit) != 0 || !install_ends())
@@ -957,7 +959,7 @@ CoefOpenResult coef_open_output(const char* name, const CoefKeptFile* keep, int 
                                 CoefOutput** opened, int* write_fd, bool* in_place, CoefFileId* identity)
 {
     release_after_failure();
-    if (!coef_install_ends())
+    if (!ready_ends())
         return COEF_OPEN_OUT_OF_MEMORY;
     CoefOutput* output = new_output(name);
     if (output == nullptr)
