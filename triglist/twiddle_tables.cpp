@@ -73,7 +73,7 @@ TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefTableWriter* cosi
     // Within a row group the triple step comes before the double step.
     const double steps[3] = {theta, theta * 3.0, theta * 2.0};
     // The rows of a run of positions, rendered into each table at once.
-    constexpr int RUN = 128;
+    constexpr int RUN = 64;
     double angles[3 * RUN];
     double cosines[3 * RUN];
     double sines[3 * RUN];
