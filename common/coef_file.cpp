@@ -468,10 +468,18 @@ static void fill_window(CoefReader* reader)
     }
 }
 
+// A reader's memory holds a writer's with room to spare: xfercoef's first
+// writer then takes the pages that the tap file's reader touched, even
+// after the answers' strings, made between the two, have taken some of it
+// once it was given back.  Without the room a writer did not fit there,
+// and filled pages of its own.
+static constexpr size_t READER_MEMORY_SIZE =
+    (sizeof(CoefReader) > sizeof(CoefWriter) ? sizeof(CoefReader) : sizeof(CoefWriter)) + 512;
+
 // The reader of an open descriptor (or of none: fd < 0, errno set).
 CoefOpenResult coef_reader_of_descriptor(int fd, CoefReader** reader)
 {
-    CoefReader* opened = static_cast<CoefReader*>(std::malloc(sizeof(CoefReader)));
+    CoefReader* opened = static_cast<CoefReader*>(std::malloc(READER_MEMORY_SIZE));
     if (opened == nullptr) {
         if (fd >= 0)
             coef_close_descriptor(fd);
