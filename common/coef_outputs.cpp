@@ -943,24 +943,15 @@ static void discard_at_exit()
     coef_discard_outputs();
 }
 
-// The ends of the program (the at-exit handler, the signals' handlers and
-// their stack), installed once: false without memory.
-static bool ready_ends()
-{
-    if (!ends_installed) {
-        if (std::atexit(discard_at_exit) != 0 || !install_ends())
-            return false;
-        ends_installed = true;
-    }
-    return true;
-}
-
 CoefOpenResult coef_open_output(const char* name, const CoefKeptFile* keep, int keep_count, const CoefKeptFile** kept,
                                 CoefOutput** opened, int* write_fd, bool* in_place, CoefFileId* identity)
 {
     release_after_failure();
-    if (!ready_ends())
-        return COEF_OPEN_OUT_OF_MEMORY;
+    if (!ends_installed) {
+        if (std::atexit(discard_at_exit) != 0 || !install_ends())
+            return COEF_OPEN_OUT_OF_MEMORY;
+        ends_installed = true;
+    }
     CoefOutput* output = new_output(name);
     if (output == nullptr)
         return COEF_OPEN_OUT_OF_MEMORY;
