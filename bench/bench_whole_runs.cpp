@@ -10,20 +10,29 @@
 // does.  Each round starts both processes in turn, A B, with standard input
 // from the file of answers and standard output to /dev/null, and waits for
 // each; the counter
-// ratio is the median of the rounds' ratios.  peak_rss_kb is the program's
-// peak resident memory, taken once by bench_peak_memory.  The static link
-// is measured against the programs' dynamically linked twins the same way.
+// ratio is the median of the rounds' ratios, minor_faults and
+// floor_minor_faults the medians of the rounds' minor page faults of each
+// (the kernel's count for the process, from wait4).  peak_rss_kb is the
+// program's peak resident memory, taken once by bench_peak_memory;
+// instructions and floor_instructions are the instructions of the whole
+// process, program and floor, counted once each by valgrind's callgrind
+// (where valgrind runs), which are the same from run to run.  The static
+// link is measured against the programs' dynamically linked twins the same
+// way.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,25 +69,36 @@ void write_text(const std::string& path, const std::string& text)
 }
 
 // Runs the program with standard input from input_path and standard output
-// to output_path, and waits for it.
-void run_process(const std::vector<std::string>& argv, const std::string& input_path,
-                 const char* output_path = "/dev/null")
+// to output_path (and, when given, the error stream to error_path), waits
+// for it and returns its minor page faults.
+long run_process(const std::vector<std::string>& argv, const std::string& input_path,
+                 const char* output_path = "/dev/null", const char* error_path = nullptr)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, output_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (error_path != nullptr)
+        posix_spawn_file_actions_addopen(&actions, 2, error_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
         std::abort();
     posix_spawn_file_actions_destroy(&actions);
     int status;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    rusage usage;
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         std::abort();
+    return usage.ru_minflt;
+}
+
+double median(std::vector<long> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return static_cast<double>(values[values.size() / 2]);
 }
 
 long peak_memory(const std::vector<std::string>& argv, const std::string& input)
@@ -92,6 +112,31 @@ long peak_memory(const std::vector<std::string>& argv, const std::string& input)
         std::abort();
     pclose(pipe);
     return kib;
+}
+
+// The instructions of the whole process, as valgrind's callgrind counts
+// them, or -1 where valgrind cannot be run.
+double instructions(const std::vector<std::string>& argv, const std::string& input)
+{
+    static const bool valgrind = std::system("valgrind --version > /dev/null 2>&1") == 0;
+    if (!valgrind)
+        return -1;
+    const Scratch& s = scratch();
+    std::string counts = s / "callgrind.out";
+    std::vector<std::string> command = {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + counts};
+    command.insert(command.end(), argv.begin(), argv.end());
+    std::string log = s / "callgrind.log";
+    run_process(command, input, "/dev/null", log.c_str());
+    std::FILE* f = std::fopen(counts.c_str(), "r");
+    char line[256];
+    double total = -1;
+    while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, "totals: ", 8) == 0)
+            total = std::strtod(line + 8, nullptr);
+    if (f == nullptr || total < 0)
+        std::abort();
+    std::fclose(f);
+    return total;
 }
 
 const Scratch& prepared()
@@ -190,9 +235,18 @@ void whole_run_vs_floor(benchmark::State& state, Run run)
     std::string input = answers(run, "floor_" + std::string(run.program));
     std::vector<std::string> program = {program_path(run, false)};
     std::vector<std::string> floor = floor_argv(run, dialogue_bytes(program, input));
+    std::vector<long> floor_faults, program_faults;
     paired_ratio(
-        state, 1, [&] { run_process(floor, input); }, [&] { run_process(program, input); });
+        state, 1, [&] { floor_faults.push_back(run_process(floor, input)); },
+        [&] { program_faults.push_back(run_process(program, input)); });
+    state.counters["floor_minor_faults"] = median(floor_faults);
+    state.counters["minor_faults"] = median(program_faults);
     state.counters["peak_rss_kb"] = static_cast<double>(peak_memory(program, input));
+    double counted = instructions(program, input);
+    if (counted >= 0) {
+        state.counters["instructions"] = counted;
+        state.counters["floor_instructions"] = instructions(floor, input);
+    }
 }
 
 // ratio: the statically linked program's time over its dynamically linked

@@ -4,7 +4,10 @@
 beside the figure measured for it: the paired benchmarks' counter "ratio"
 (the median of their rounds' ratios), the time of a pair of cosine and sine
 in the table loops and of the tap file's passes per tap (medians of their
-rounds too) and the programs' peak resident memory.  The two goals that are
+rounds too), the whole runs' minor page faults over their floor's (medians
+of the rounds), the instructions of the whole runs (callgrind, the same
+from run to run, so that a slip that the times' noise hides still shows)
+and the programs' peak resident memory.  The two goals that are
 absolute times are shown side by side with glibc too, since the machine's
 load moves absolute times for minutes at a time.  A figure without a goal
 is shown for what it tells."""
@@ -27,18 +30,33 @@ def main():
         run = by_name.get(name)
         return None if run is None or key not in run else run[key]
 
+    # The whole runs: time, minor page faults and instructions, each beside
+    # its goal (None: shown for what it tells).
+    whole_runs = (('xfercoef_5000_taps_at_16384', 'xfercoef, 5000 taps at 16384', 1.25, None, 6.0),
+                  ('triglist_16384', 'triglist 16384', 1.10, None, 3.5),
+                  ('xfercoef_63_taps_at_1024', 'xfercoef, 63 taps at 1024', 1.15, 10, None),
+                  ('triglist_1024', 'triglist 1024', 1.12, 10, None))
     heading = 'whole runs, time over the statically linked C floor\'s'
     rows.append((heading, '', '', ''))
-    for name, text, limit in (('xfercoef_5000_taps_at_16384', 'xfercoef, 5000 taps at 16384', 1.6),
-                              ('triglist_16384', 'triglist 16384', 1.35),
-                              ('xfercoef_63_taps_at_1024', 'xfercoef, 63 taps at 1024', 1.2),
-                              ('triglist_1024', 'triglist 1024', 1.2)):
+    for name, text, limit, _, _ in whole_runs:
         row('  ' + text, counter('whole_run_vs_floor/' + name, 'ratio'), limit)
+    rows.append(('whole runs, minor page faults more than the floor\'s', '', '', ''))
+    for name, text, _, limit, _ in whole_runs:
+        faults = counter('whole_run_vs_floor/' + name, 'minor_faults')
+        floor = counter('whole_run_vs_floor/' + name, 'floor_minor_faults')
+        row('  %s (the floor: %s)' % (text, 'not run' if floor is None else '%.0f' % floor),
+            None if faults is None or floor is None else faults - floor, limit, '%.0f')
+    rows.append(('whole runs, millions of instructions (callgrind)', '', '', ''))
+    for name, text, _, _, limit in whole_runs:
+        million = counter('whole_run_vs_floor/' + name, 'instructions')
+        row('  ' + text, None if million is None else million / 1e6, limit, '%.2f')
+        million = counter('whole_run_vs_floor/' + name, 'floor_instructions')
+        row('    its floor', None if million is None else million / 1e6, None, '%.2f')
     rows.append(('peak resident memory, MiB', '', '', ''))
     for name, text in (('xfercoef_5000_taps_at_16384', 'xfercoef, 5000 taps at 16384'),
                        ('triglist_16384', 'triglist 16384')):
         kib = counter('whole_run_vs_floor/' + name, 'peak_rss_kb')
-        row('  ' + text, None if kib is None else kib / 1024, 1.6, '%.2f')
+        row('  ' + text, None if kib is None else kib / 1024, 1.4, '%.2f')
     rows.append(('the static link, time over the dynamically linked twin\'s', '', '', ''))
     for name, text in (('xfercoef_5000_taps_at_16384', 'xfercoef, 5000 taps at 16384'),
                        ('triglist_1024', 'triglist 1024')):

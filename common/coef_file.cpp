@@ -116,6 +116,13 @@ CoefFileId coef_descriptor_file(int fd)
     return file_id_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
 }
 
+// The outputs' half asks the handle itself for what it needs besides.
+CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
+{
+    *status = CoefFileStatus{0, 0, 0, 0, -1, 0};
+    return coef_descriptor_file(fd);
+}
+
 // The rule for the standard streams covers the files on a disk: a console
 // or a pipe between programs is nothing that an output could name.
 CoefFileId coef_standard_stream_file(int descriptor)
@@ -174,20 +181,41 @@ static CoefFileId file_id_of_mode(std::uint64_t device, std::uint64_t inode, uns
     return CoefFileId{device, inode, 0, kind};
 }
 
+// What an output's one call must tell besides its identity.
+static constexpr unsigned STATUS_FIELDS = STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID;
+
 // The identity of the open descriptor itself, never of a name looked up
-// again.  It comes from statx, which the C library's streams do not call,
-// so that a test can make exactly these calls fail; fstat stands in where
-// the kernel or a sandbox's filter refuses statx as such.
-CoefFileId coef_descriptor_file(int fd)
+// again, and, when status is not null, the rest of what one call tells of
+// it.  It comes from statx, which the C library's streams do not call, so
+// that a test can make exactly these calls fail; fstat stands in where the
+// kernel or a sandbox's filter refuses statx as such (it tells no mount).
+static CoefFileId descriptor_file(int fd, CoefFileStatus* status)
 {
+    unsigned wanted = STATX_TYPE | STATX_INO | (status != nullptr ? STATUS_FIELDS | STATX_MNT_ID : 0);
     struct statx info;
     int result;
     do
-        result = statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &info);
+        result = statx(fd, "", AT_EMPTY_PATH, wanted, &info);
     while (result != 0 && errno == EINTR);
     if (result == 0) {
         if ((info.stx_mask & (STATX_TYPE | STATX_INO)) != (STATX_TYPE | STATX_INO))
             return UNIDENTIFIED;
+        if (status != nullptr) {
+            bool root_told = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+            *status = CoefFileStatus{info.stx_mode, info.stx_nlink, info.stx_uid, info.stx_gid,
+                                     root_told ? (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0 : -1,
+                                     (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : 0};
+            // A file system that keeps some of them back: fstat tells them.
+            struct stat old;
+            if ((info.stx_mask & STATUS_FIELDS) != STATUS_FIELDS) {
+                if (fstat(fd, &old) != 0)
+                    return UNIDENTIFIED;
+                status->mode = old.st_mode;
+                status->links = old.st_nlink;
+                status->owner = old.st_uid;
+                status->group = old.st_gid;
+            }
+        }
         return file_id_of_mode(makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, info.stx_mode);
     }
     if (errno != ENOSYS && errno != EPERM)
@@ -195,8 +223,20 @@ CoefFileId coef_descriptor_file(int fd)
     struct stat old;
     if (fstat(fd, &old) != 0)
         return UNIDENTIFIED;
+    if (status != nullptr)
+        *status = CoefFileStatus{old.st_mode, old.st_nlink, old.st_uid, old.st_gid, -1, 0};
     return file_id_of_mode(static_cast<std::uint64_t>(old.st_dev), static_cast<std::uint64_t>(old.st_ino),
                            old.st_mode);
+}
+
+CoefFileId coef_descriptor_file(int fd)
+{
+    return descriptor_file(fd, nullptr);
+}
+
+CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
+{
+    return descriptor_file(fd, status);
 }
 
 CoefFileId coef_standard_stream_file(int descriptor)
@@ -428,10 +468,18 @@ static void fill_window(CoefReader* reader)
     }
 }
 
+// A reader's memory holds a writer's with room to spare: xfercoef's first
+// writer then takes the pages that the tap file's reader touched, even
+// after the answers' strings, made between the two, have taken some of it
+// once it was given back.  Without the room a writer did not fit there,
+// and filled pages of its own.
+static constexpr size_t READER_MEMORY_SIZE =
+    (sizeof(CoefReader) > sizeof(CoefWriter) ? sizeof(CoefReader) : sizeof(CoefWriter)) + 512;
+
 // The reader of an open descriptor (or of none: fd < 0, errno set).
 CoefOpenResult coef_reader_of_descriptor(int fd, CoefReader** reader)
 {
-    CoefReader* opened = static_cast<CoefReader*>(std::malloc(sizeof(CoefReader)));
+    CoefReader* opened = static_cast<CoefReader*>(std::malloc(READER_MEMORY_SIZE));
     if (opened == nullptr) {
         if (fd >= 0)
             coef_close_descriptor(fd);

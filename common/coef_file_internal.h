@@ -6,11 +6,26 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "coef_file.h"
 
 // The identity of an open descriptor itself, never of a name looked up again.
 CoefFileId coef_descriptor_file(int fd);
+
+// What the one call that identifies an output tells of it besides (Linux;
+// on Windows nothing, and the outputs ask the handle itself).
+struct CoefFileStatus {
+    unsigned mode;            // the type and permission bits
+    std::uint64_t links;      // its hard links
+    std::uint64_t owner;
+    std::uint64_t group;
+    int mount_root;           // 1: the root of its mount; 0: not; -1: not told
+    std::uint64_t mount_id;   // its mount's ID; 0: not told
+};
+
+// coef_descriptor_file, and with the same call *status.
+CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status);
 
 // Whether an output may be written: COEF_OPENED, COEF_OPEN_PROTECTED for
 // the first kept file that it is (*kept, when kept is not null), or

@@ -731,14 +731,15 @@ static void append(LineBuffer* buffer, const char* text)
     buffer->used += n;
 }
 
-static void write_run(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
-                      const CoefSides* sides)
+// Every form but the default lines, value by value through a buffer of
+// lines.  Out of line, so that its buffer's 4 KiB on the stack stand above
+// no run of the default lines: the renderer's frames below them touched a
+// page that the run needed nowhere else.
+__attribute__((noinline)) static void write_run_by_values(CoefTableWriter* out, const double* values,
+                                                          std::size_t count, std::size_t stride,
+                                                          const CoefSides* sides)
 {
     const FormRow& row = FORMS[out->row];
-    if (row.layout == COEF_LINES && kind_of(out->form) == DOUBLES) {
-        coef_write_values(out->writer, values, count, stride);  // the renderer's own runs
-        return;
-    }
     // Room for the longest value and what stands around it.
     constexpr std::size_t ROOM = 64;
     LineBuffer buffer;
@@ -759,6 +760,16 @@ static void write_run(CoefTableWriter* out, const double* values, std::size_t co
         }
     }
     coef_write_bytes(out->writer, buffer.bytes, buffer.used);
+}
+
+static void write_run(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
+                      const CoefSides* sides)
+{
+    const FormRow& row = FORMS[out->row];
+    if (row.layout == COEF_LINES && kind_of(out->form) == DOUBLES)
+        coef_write_values(out->writer, values, count, stride);  // the renderer's own runs
+    else
+        write_run_by_values(out, values, count, stride, sides);
 }
 
 CoefTableOutcome coef_table_add(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,

@@ -25,6 +25,8 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -50,6 +52,7 @@ struct CoefOutput {
     PathChar* final_path;                  // the real path that the temporary is renamed over
     CoefFileId temporary_file;             // the temporary's identity: no later output may be it
     int check_fd;                          // the output as opened by its name, while written aside
+    bool named_directly;                   // its name reached it through no symbolic link at its end
     bool finished;                         // its writer was closed, everything written
     volatile std::sig_atomic_t replaced;   // in place: nothing of it is removed any more
     CoefOutput* next;                      // the next output created
@@ -385,7 +388,7 @@ static int open_output(CoefOutput* output)
     return fd;
 }
 
-static AsideResult make_aside(CoefOutput* output, int fd, int* temporary_fd)
+static AsideResult make_aside(CoefOutput* output, int fd, const CoefFileId&, const CoefFileStatus&, int* temporary_fd)
 {
     HANDLE handle = handle_of(fd);
     BY_HANDLE_FILE_INFORMATION information;
@@ -499,8 +502,16 @@ static void end_by_signal(int signal_number, siginfo_t* info, void*)
     _exit(128 + signal_number);  // not reached: the signal has ended the program
 }
 
+// From the kernel's random bytes: one call, where the clock would read a
+// page of the kernel's that nothing else of the run touches, and the
+// process ID take another call.  Those stand in where the call fails.
 static void seed_random()
 {
+    std::uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) {
+        random_state = seed;
+        return;
+    }
     timespec now = {};
     clock_gettime(CLOCK_REALTIME, &now);
     random_state = static_cast<std::uint64_t>(now.tv_sec) * 1000000007u ^ static_cast<std::uint64_t>(now.tv_nsec) ^
@@ -509,21 +520,28 @@ static void seed_random()
 
 // The handler's own stack: enough for end_by_signal and the system calls
 // it makes, with the processor's whole register state saved on it (a few
-// KiB with AVX-512 or SVE).
+// KiB with AVX-512 or SVE).  It is mapped on its own: no page of it is
+// touched before a signal arrives.  In static storage it stood between the
+// variables of the modules, which then took pages of their own; on the
+// heap it pushed the allocations after it onto pages that they would not
+// have touched.
 static constexpr std::size_t SIGNAL_STACK_SIZE = 1 << 16;
-alignas(16) static char signal_stack[SIGNAL_STACK_SIZE];
 
 // Handles one signal, unless it was ignored when the program started
 // (nohup, a background job's SIGINT) or already has a handler (a
 // sanitizer's, a profiler's): those are left as they are, and so is one
-// whose handler cannot be set, and the run goes on without it.
+// whose handler cannot be set, and the run goes on without it.  One call
+// sets the handler and tells the one before, which a second puts back
+// where it was not the default; every signal is blocked meanwhile
+// (install_ends), so that none meets the handler that is put back, and an
+// ignored one that arrived is dropped when it is ignored again.
 static void handle_signal(int signal_number, const struct sigaction& action)
 {
     struct sigaction previous;
-    if (sigaction(signal_number, nullptr, &previous) != 0 || (previous.sa_flags & SA_SIGINFO) != 0 ||
-        previous.sa_handler != SIG_DFL)
+    if (sigaction(signal_number, &action, &previous) != 0)
         return;
-    sigaction(signal_number, &action, nullptr);
+    if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)
+        sigaction(signal_number, &previous, nullptr);
 }
 
 static bool install_ends()
@@ -537,21 +555,29 @@ static bool install_ends()
     // An alternate stack set up before (a sanitizer's) is kept.
     stack_t current;
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+        void* signal_stack = mmap(nullptr, SIGNAL_STACK_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (signal_stack == MAP_FAILED)
+            return false;
         stack_t own = {};
         own.ss_sp = signal_stack;
-        own.ss_size = sizeof signal_stack;
+        own.ss_size = SIGNAL_STACK_SIZE;
         sigaltstack(&own, nullptr);
     }
     struct sigaction action = {};
     action.sa_sigaction = end_by_signal;
     action.sa_mask = handled_signals;
     action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+    sigset_t every;
+    sigfillset(&every);
+    sigset_t previous_mask;
+    sigprocmask(SIG_BLOCK, &every, &previous_mask);
     for (int signal_number : ENDING_SIGNALS)
         handle_signal(signal_number, action);
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
         handle_signal(signal_number, action);
     for (int signal_number : FAULT_SIGNALS)
         handle_signal(signal_number, action);
+    sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
     return true;
 }
 
@@ -564,21 +590,27 @@ static int open_retrying(const char* path, int flags, mode_t mode)
     return fd;
 }
 
-static bool same_file_by_name(const char* path, const struct stat& file)
+static bool is_file(const struct stat& found, const CoefFileId& file)
+{
+    return static_cast<std::uint64_t>(found.st_dev) == file.volume && static_cast<std::uint64_t>(found.st_ino) == file.index;
+}
+
+static bool same_file_by_name(const char* path, const CoefFileId& file)
 {
     struct stat found;
-    return stat(path, &found) == 0 && found.st_dev == file.st_dev && found.st_ino == file.st_ino;
+    return stat(path, &found) == 0 && is_file(found, file);
 }
 
 // A path of the open file through no symbolic link at its end: the name
-// itself when it is no link (its folder, as named, is the file's folder);
-// else the kernel's absolute name for the descriptor, else the name
-// resolved, either one taken only when it leads to this very file; or null.
-static char* real_path(int fd, const char* name, const struct stat& file)
+// itself when it is no link (its folder, as named, is the file's folder),
+// which a name that opened the file without following a link at its end
+// (directly) is; else the kernel's absolute name for the descriptor, else
+// the name resolved, either one taken only when it leads to this very
+// file; or null.
+static char* real_path(int fd, const char* name, bool directly, const CoefFileId& file)
 {
     struct stat named;
-    if (lstat(name, &named) == 0 && !S_ISLNK(named.st_mode) && named.st_dev == file.st_dev &&
-        named.st_ino == file.st_ino) {
+    if (directly || (lstat(name, &named) == 0 && !S_ISLNK(named.st_mode) && is_file(named, file))) {
         size_t size = std::strlen(name) + 1;
         char* path = static_cast<char*>(std::malloc(size));
         if (path != nullptr)
@@ -611,9 +643,13 @@ static char* real_path(int fd, const char* name, const struct stat& file)
 // must still end that wait.
 static int open_output(CoefOutput* output)
 {
-    // Most outputs exist: one open, and the signals need not be held back
-    // to list one that created nothing.
-    int existing = open_retrying(output->name, O_WRONLY, 0);
+    // Most outputs exist, and are no symbolic link: one open, which then
+    // also tells that the name is the file's own, and the signals need not
+    // be held back to list one that created nothing.
+    int existing = open_retrying(output->name, O_WRONLY | O_NOFOLLOW, 0);
+    output->named_directly = existing >= 0;
+    if (existing < 0 && errno == ELOOP)
+        existing = open_retrying(output->name, O_WRONLY, 0);
     if (existing >= 0)
         append_output(output);
     if (existing >= 0 || errno != ENOENT)
@@ -636,6 +672,7 @@ static int open_output(CoefOutput* output)
                 return -1;
             }
             std::memcpy(output->created, output->name, size);
+            output->named_directly = true;  // an exclusive creation follows no link
             release(&held);
             return fd;
         }
@@ -654,7 +691,9 @@ static int open_output(CoefOutput* output)
         error = errno;
         struct stat file;
         if (fd >= 0 && fstat(fd, &file) == 0)
-            output->created = real_path(fd, output->name, file);
+            output->created = real_path(fd, output->name, false,
+                                        CoefFileId{static_cast<std::uint64_t>(file.st_dev),
+                                                   static_cast<std::uint64_t>(file.st_ino), 0, COEF_FILE_REGULAR});
         if (fd >= 0 || error != ENOENT) {
             release(&held);
             errno = error;
@@ -670,30 +709,30 @@ static int open_output(CoefOutput* output)
 // own when it belongs to the run's user and group, as it nearly always
 // does, so that no fchmod is needed (the umask allowing); otherwise the
 // owner's alone until it has the file's owner and group.
-static mode_t temporary_mode(const struct stat& file)
+static mode_t temporary_mode(const CoefFileStatus& file)
 {
     static const uid_t user = geteuid();
     static const gid_t group = getegid();
-    return file.st_uid == user && file.st_gid == group ? file.st_mode & 0777 : 0600;
+    return file.owner == user && file.group == group ? file.mode & 0777 : 0600;
 }
 
 // The new file takes the permission bits, owner and group of the one it
 // replaces; one whose owner or group the run cannot give is written in
 // place.
-static AsideResult take_over_file(CoefOutput* output, int temporary_fd, const struct stat& file)
+static AsideResult take_over_file(CoefOutput* output, int temporary_fd, const CoefFileStatus& file)
 {
     struct stat made;
     if (fstat(temporary_fd, &made) != 0)
         return ASIDE_FAILED;
     output->temporary_file = CoefFileId{static_cast<std::uint64_t>(made.st_dev), static_cast<std::uint64_t>(made.st_ino),
                                         0, COEF_FILE_REGULAR};
-    bool owner_given = made.st_uid != file.st_uid || made.st_gid != file.st_gid;
-    if (owner_given && fchown(temporary_fd, file.st_uid, file.st_gid) != 0)
+    bool owner_given = made.st_uid != file.owner || made.st_gid != file.group;
+    if (owner_given && fchown(temporary_fd, static_cast<uid_t>(file.owner), static_cast<gid_t>(file.group)) != 0)
         return ASIDE_IN_PLACE;
     // Giving an owner may clear the set-user and set-group bits.
-    if (!owner_given && (made.st_mode & 07777) == (file.st_mode & 07777))
+    if (!owner_given && (made.st_mode & 07777) == (file.mode & 07777))
         return ASIDE_MADE;
-    return fchmod(temporary_fd, file.st_mode & 07777) == 0 ? ASIDE_MADE : ASIDE_FAILED;
+    return fchmod(temporary_fd, file.mode & 07777) == 0 ? ASIDE_MADE : ASIDE_FAILED;
 }
 
 // The mount ID of an open descriptor from the mnt_id line of its
@@ -754,12 +793,17 @@ static std::uint64_t mount_id(int fd, bool* mount_root)
 // file system mounted there), over which no file can be renamed: the root
 // of its mount, or on another mount than its real path's folder (path[0 ..
 // folder), the current folder when empty).  The device number cannot tell:
-// a file bound in from the same file system has its folder's.  False where
-// neither can be read.
-static bool is_mount_point(int fd, const char* path, size_t folder)
+// a file bound in from the same file system has its folder's.  Where the
+// call that identified it told whether it is the root of its mount, that
+// settles it: a name in a folder leads to another mount only at that
+// mount's root.  Else the mount IDs are compared; false where neither can
+// be read.
+static bool is_mount_point(int fd, const CoefFileStatus& file, const char* path, size_t folder)
 {
+    if (file.mount_root >= 0)
+        return file.mount_root != 0;
     bool mount_root = false;
-    std::uint64_t file_mount = mount_id(fd, &mount_root);
+    std::uint64_t file_mount = file.mount_id != 0 ? file.mount_id : mount_id(fd, &mount_root);
     if (mount_root)
         return true;
     if (file_mount == 0)
@@ -783,19 +827,17 @@ static bool is_mount_point(int fd, const char* path, size_t folder)
     return folder_mount != 0 && folder_mount != file_mount;
 }
 
-static AsideResult make_aside(CoefOutput* output, int fd, int* temporary_fd)
+static AsideResult make_aside(CoefOutput* output, int fd, const CoefFileId& identity, const CoefFileStatus& file,
+                              int* temporary_fd)
 {
-    struct stat file;
-    if (fstat(fd, &file) != 0)
-        return ASIDE_FAILED;
-    if (file.st_nlink > 1)
+    if (file.links > 1)
         return ASIDE_IN_PLACE;
-    char* final_path = real_path(fd, output->name, file);
+    char* final_path = real_path(fd, output->name, output->named_directly, identity);
     if (final_path == nullptr)
         return ASIDE_IN_PLACE;
     const char* slash = std::strrchr(final_path, '/');
     size_t folder = slash == nullptr ? 0 : static_cast<size_t>(slash - final_path) + 1;
-    if (is_mount_point(fd, final_path, folder)) {
+    if (is_mount_point(fd, file, final_path, folder)) {
         std::free(final_path);
         return ASIDE_IN_PLACE;
     }
@@ -919,7 +961,10 @@ CoefOpenResult coef_open_output(const char* name, const CoefKeptFile* keep, int 
         drop_output(output);
         return error == ENOMEM ? COEF_OPEN_OUT_OF_MEMORY : COEF_OPEN_FAILED;
     }
-    CoefFileId file = coef_descriptor_file(fd);
+    // One call tells the identity and, for a file written aside, what it
+    // takes of the file it replaces.
+    CoefFileStatus status;
+    CoefFileId file = coef_descriptor_status(fd, &status);
     CoefOpenResult result = coef_keep_apart(file, keep, keep_count, kept);
     // A name that leads to a file that this run writes aside (through
     // /proc/self/fd) would be renamed away under the output.
@@ -931,7 +976,7 @@ CoefOpenResult coef_open_output(const char* name, const CoefKeptFile* keep, int 
     // Only a file on a disk is written aside; a FIFO or a device is written
     // as it is.
     if (result == COEF_OPENED && file.kind == COEF_FILE_REGULAR) {
-        switch (make_aside(output, fd, write_fd)) {
+        switch (make_aside(output, fd, file, status, write_fd)) {
         case ASIDE_MADE:
             output->check_fd = fd;
             break;

@@ -320,6 +320,12 @@ static void find_closed_standard(bool closed[3])
         closed[fd] = result >= 0 ? (standard[fd].revents & POLLNVAL) != 0 : !is_open(fd);
 }
 
+// Standard output's buffer: the dialogue writes a few hundred bytes at
+// most before it waits for an answer, and writes them out first.  Given
+// here, the C library takes no 4 KiB of the heap for it, and no call for
+// the file's block size: line by line at a terminal, as it would have been.
+static char standard_output_buffer[1024];
+
 static int prepare_standard_streams()
 {
     // open gives the lowest free descriptor: the one found closed, since
@@ -340,6 +346,7 @@ static int prepare_standard_streams()
             std::exit(1);
         }
     }
+    std::setvbuf(stdout, standard_output_buffer, isatty(1) ? _IOLBF : _IOFBF, sizeof standard_output_buffer);
     return 0;
 }
 

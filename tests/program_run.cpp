@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -363,6 +364,14 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
             // strace injects only into the calls it traces: those named.
             const std::string traced = conditions.inject.substr(0, conditions.inject.find(':'));
             command = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + traced, "-e", "inject=" + conditions.inject};
+            if (!conditions.inject_file.empty()) {
+                // strace tells a descriptor's file by its absolute path.
+                std::string file = conditions.inject_file;
+                char here[PATH_MAX];
+                if (file[0] != '/' && getcwd(here, sizeof here) != nullptr)
+                    file = std::string(here) + "/" + file;
+                command.insert(command.end(), {"-P", file});
+            }
         }
         if (!conditions.native) {
             std::vector<std::string> runner = emulator();

@@ -64,7 +64,8 @@ struct RunConditions {
     int input_delay_ms = 0;          // ...and the input sent this late
     long long memory_limit = 0;      // when given, the program's address space is limited to it (bytes)
     long long file_size_limit = 0;   // when given, no file may grow beyond it (bytes)
-    std::string inject = {};         // when given, strace makes these system calls fail: an inject= argument
+    std::string inject = {};         // when given, strace makes these system calls fail: an inject= argument...
+    std::string inject_file = {};    // ...and, when given, counts and fails only those that reach this file
     std::string failing_sizes = {};  // when given, "MIN-MAX": allocations of these sizes fail (a preloaded shim)...
     int failing_after = 0;           // ...after this many of them have been served...
     std::string program = {};        // ...in this program, a dynamically linked one, instead of the case's

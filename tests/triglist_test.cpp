@@ -272,16 +272,15 @@ TEST(Triglist, RefusesTablesThatAreOneFileOrAStandardStream)
 
 TEST(Triglist, RefusesATableItCannotIdentify)
 {
-    // strace fails one call that takes a file's identity: the 1st to 3rd
-    // are the standard streams', the 4th the Cosine table's, the 7th the
-    // Sine table's (the 5th and 6th tell whether the Cosine table, written
-    // aside, is a mount point).  Whatever cannot be told apart is not
-    // written.
+    // strace fails the calls that take a file's identity: the 1st to 3rd
+    // are the standard streams', the 4th the Cosine table's; of those that
+    // reach t, the first is the Cosine table's and the later ones the Sine
+    // table's.  Whatever cannot be told apart is not written.
     const Case cases[] = {
         {"the Cosine table", {{"c", "old"}}, "64 c s\n", START + COSINE_PROMPT, "Error opening c\n", 1,
          {{"c", "old"}}, {"s"}, {.inject = "statx:error=EIO:when=4"}, NATIVE_ONLY},
         {"the Sine table, named as the Cosine table", {}, "64 t t\n", ASKED, "Error opening t\n", 1, {}, {"t"},
-         {.inject = "statx:error=EIO:when=7"}, NATIVE_ONLY},
+         {.inject = "statx:error=EIO:when=2+", .inject_file = "t"}, NATIVE_ONLY},
         {"the error stream: no table can be told from it", {}, "64 c s\n", START + COSINE_PROMPT,
          "Error opening c\n", 1, {}, {"c", "s"}, {.inject = "statx:error=EIO:when=3"}, NATIVE_ONLY},
     };
@@ -320,11 +319,8 @@ TEST(Triglist, LeavesEveryTableAsItWasWhenARunFails)
         {"the Cosine table cannot be opened", "64 nodir/c s\n", START + COSINE_PROMPT, "Error opening nodir/c\n", 1,
          {"s"}},
         {"the Sine table cannot be opened", "64 c nodir/s\n", ASKED, "Error opening nodir/s\n", 1, {"c"}},
-        // The statx calls: the three standard streams' identities, the
-        // Cosine table's, its mount's and its folder's, then the Sine
-        // table's identity.
         {"the Sine table's identity cannot be taken", "64 c s\n", ASKED, "Error opening s\n", 1, BOTH, {},
-         {.inject = "statx:error=EIO:when=7"}, NATIVE_ONLY},
+         {.inject = "statx:error=EIO", .inject_file = "s"}, NATIVE_ONLY},
         {"a refused second name", "64 c ./c\n", ASKED, DIFFERENT, 1, {"c"}},
         {"standard output on a full device", "64 c s\n", "", "Error writing standard output\n", 1, BOTH, {},
          {.stdout_path = "/dev/full"}, LINUX_ONLY},

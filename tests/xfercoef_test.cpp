@@ -401,11 +401,9 @@ TEST(Xfercoef, LeavesEveryOutputAsItWasWhenARunFails)
          "Error opening nodir/re.txt\n", 1, {"im.txt"}},
         {"the imaginary file cannot be opened", "taps.txt 4 re.txt nodir/im.txt\n", TO_IMAG,
          "Error opening nodir/im.txt\n", 1, {"re.txt"}},
-        // The statx calls: the three standard streams' identities, the tap
-        // file's, the real file's, its mount's and its folder's (whether it
-        // is a mount point), then the imaginary file's identity.
         {"the imaginary file's identity cannot be taken", "taps.txt 4 re.txt im.txt\n", TO_IMAG,
-         "Error opening im.txt\n", 1, BOTH, {}, {.inject = "statx:error=EIO:when=8"}, NATIVE_ONLY},
+         "Error opening im.txt\n", 1, BOTH, {}, {.inject = "statx:error=EIO", .inject_file = "im.txt"},
+         NATIVE_ONLY},
         {"a refused second name", "taps.txt 4 re.txt taps.txt\n", TO_IMAG, "Error: taps.txt is the tap file\n", 1,
          {"re.txt"}},
         {"both outputs under one name, standard output on a full device", "taps.txt 4 out.txt out.txt\n", "",

@@ -4,29 +4,35 @@
 #include "natural_tables.h"
 #include "trig.h"
 
+// The reversed-carry counter: k runs one above the position it stands
+// for; a carry that takes off every weight ends at c == 0 (then k is 1),
+// which the test c != 0 needs to stop.
+struct PositionCounter {
+    int nq;
+    int k;
+};
+
+static int next_position(PositionCounter* counter)
+{
+    int position = counter->k - 1;
+    int c = counter->nq / 2;
+    while (c < counter->k && c != 0) {
+        counter->k -= c;
+        c /= 2;
+    }
+    counter->k += c;
+    return position;
+}
+
 bool fill_position_table(int nq, std::int16_t positions[])
 {
     if (nq > MAX_POSITION_COUNT)
         return false;
-    // k runs one above the position it stands for; a carry that takes off
-    // every weight ends at c == 0 (then k is 1), which the test c != 0 needs
-    // to stop.
-    int k = 1;
-    for (int i = 1; i <= nq; ++i) {
-        positions[i - 1] = static_cast<std::int16_t>(k - 1);
-        int c = nq / 2;
-        while (c < k && c != 0) {
-            k -= c;
-            c /= 2;
-        }
-        k += c;
-    }
+    PositionCounter counter = {nq, 1};
+    for (int i = 0; i < nq; ++i)
+        positions[i] = static_cast<std::int16_t>(next_position(&counter));
     return true;
 }
-
-// The writer's position table: static storage for the whole run, filled
-// anew by every call.
-static std::int16_t position_table[MAX_POSITION_COUNT];
 
 std::size_t twiddle_table_lines(int n)
 {
@@ -61,12 +67,13 @@ TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefTableWriter* cosi
     if (n == 0 || n < COUNT_MIN || n > COUNT_MAX)
         return TWIDDLE_TABLES_BAD_LENGTH;
     int nq = n / 4;
-    fill_position_table(nq, position_table);
+    // The positions come as each run needs them: no table of them is kept.
+    PositionCounter counter = {nq, 1};
     double theta = (pi * 2.0) / n;
     // Within a row group the triple step comes before the double step.
     const double steps[3] = {theta, theta * 3.0, theta * 2.0};
     // The rows of a run of positions, rendered into each table at once.
-    constexpr int RUN = 128;
+    constexpr int RUN = 64;
     double angles[3 * RUN];
     double cosines[3 * RUN];
     double sines[3 * RUN];
@@ -77,7 +84,7 @@ TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefTableWriter* cosi
     for (int first = 0; first < nq; first += RUN) {
         int count = nq - first < RUN ? nq - first : RUN;
         for (int j = 0; j < count; ++j) {
-            double r = position_table[first + j];
+            double r = next_position(&counter);
             for (int k = 0; k < 3; ++k)
                 angles[3 * j + k] = r * steps[k];
         }
