@@ -13,7 +13,10 @@
 // ratio is the median of the rounds' ratios, minor_faults and
 // floor_minor_faults the medians of the rounds' minor page faults of each
 // (the kernel's count for the process, from wait4).  peak_rss_kb is the
-// program's peak resident memory, taken once by bench_peak_memory;
+// program's peak resident memory, the median of PEAK_RUNS runs of
+// bench_peak_memory: each run places the program at another address, and
+// the kernel maps the file's pages around each fault in aligned windows of
+// 64 KiB, so that one run's peak moves with the layout by 100 KiB and more;
 // instructions and floor_instructions are the instructions of the whole
 // process, program and floor, counted once each by valgrind's callgrind
 // (where valgrind runs), which are the same from run to run.  The static
@@ -101,17 +104,23 @@ double median(std::vector<long> values)
     return static_cast<double>(values[values.size() / 2]);
 }
 
-long peak_memory(const std::vector<std::string>& argv, const std::string& input)
+constexpr int PEAK_RUNS = 15;
+
+double peak_memory(const std::vector<std::string>& argv, const std::string& input)
 {
     std::string command = std::string(PEAK_MEMORY_PATH) + " '" + input + "'";
     for (const std::string& a : argv)
         command += " '" + a + "'";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    long kib = -1;
-    if (pipe == nullptr || std::fscanf(pipe, "%ld", &kib) != 1)
-        std::abort();
-    pclose(pipe);
-    return kib;
+    std::vector<long> peaks;
+    for (int run = 0; run < PEAK_RUNS; ++run) {
+        std::FILE* pipe = popen(command.c_str(), "r");
+        long kib = -1;
+        if (pipe == nullptr || std::fscanf(pipe, "%ld", &kib) != 1)
+            std::abort();
+        pclose(pipe);
+        peaks.push_back(kib);
+    }
+    return median(peaks);
 }
 
 // The instructions of the whole process, as valgrind's callgrind counts
@@ -241,7 +250,7 @@ void whole_run_vs_floor(benchmark::State& state, Run run)
         [&] { program_faults.push_back(run_process(program, input)); });
     state.counters["floor_minor_faults"] = median(floor_faults);
     state.counters["minor_faults"] = median(program_faults);
-    state.counters["peak_rss_kb"] = static_cast<double>(peak_memory(program, input));
+    state.counters["peak_rss_kb"] = peak_memory(program, input);
     double counted = instructions(program, input);
     if (counted >= 0) {
         state.counters["instructions"] = counted;
