@@ -475,24 +475,23 @@ def main():
     if at > 65535:
         fail('the names take %d bytes, more than 16-bit places reach' % at)
     out.write('static const char C_NAMES_TAKEN[] =\n')
-    line = '   '
-    for name in ordered:
-        item = ' "%s\\0"' % name
-        if len(line) + len(item) > 100:
-            out.write(line + '\n')
-            line = '   '
-        line += item
-    out.write(line + ';\n')
+    write_wrapped(out, [' "%s\\0"' % name for name in ordered])
+    out.write(';\n')
     out.write('static const std::uint16_t C_NAMES_TAKEN_AT[] = {\n')
+    write_wrapped(out, [' %d,' % offset for offset in offsets])
+    out.write('\n};\n')
+
+
+def write_wrapped(out, items):
+    """The items in lines of at most 100 characters, indented, without the
+    last line's end."""
     line = '   '
-    for offset in offsets:
-        item = ' %d,' % offset
+    for item in items:
         if len(line) + len(item) > 100:
             out.write(line + '\n')
             line = '   '
         line += item
-    out.write(line + '\n};\n')
-
+    out.write(line)
 
 if __name__ == '__main__':
     main()

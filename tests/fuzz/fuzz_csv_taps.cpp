@@ -8,8 +8,6 @@
 // nothing but a separator follows), in its outcome, its taps, its failing
 // line and that line's first 255 characters.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,22 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_scratch.h"
 #include "reference_lines.h"
 #include "tap_file.h"
-
-static const std::string& scratch_path()
-{
-    static std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/fuzz_csv_taps.XXXXXX";
-        int fd = mkstemp(name.data());
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        return name;
-    }();
-    return path;
-}
 
 struct Reading {
     TapFileStatus status = TAP_FILE_OK;
@@ -114,11 +99,9 @@ static Reading reference_reading(const std::string& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::FILE* file = std::fopen(scratch_path().c_str(), "wb");
-    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
-        std::abort();
+    fuzz_write_scratch(data, size);
     CoefReader* reader = nullptr;
-    if (coef_open(scratch_path().c_str(), &reader) != COEF_OPENED)
+    if (coef_open(fuzz_scratch_path().c_str(), &reader) != COEF_OPENED)
         std::abort();
     static std::vector<double> taps(MAX_TAP_COUNT);
     static TapCount count;

@@ -9,8 +9,6 @@
 // a number is never a NaN, and an infinity only where strtod overflows too;
 // a zero byte inside a line ends it; the check agrees with the parse.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,23 +18,8 @@
 #include <vector>
 
 #include "coef_file.h"
+#include "fuzz_scratch.h"
 #include "reference_lines.h"
-
-static const std::string& scratch_path()
-{
-    // One file, rewritten for every input, in TMPDIR (which the test run
-    // points into its scratch corpus directory).
-    static std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/fuzz_tap_file.XXXXXX";
-        int fd = mkstemp(name.data());
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        return name;
-    }();
-    return path;
-}
 
 // The line in a buffer of its exact size, so that a read past its end is
 // caught: a number's value is never NaN, an infinity only where strtod
@@ -68,12 +51,10 @@ static void check_parse(const char* line, size_t length)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::FILE* file = std::fopen(scratch_path().c_str(), "wb");
-    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
-        std::abort();
+    fuzz_write_scratch(data, size);
     std::vector<std::string> want = reference_lines(std::string(reinterpret_cast<const char*>(data), size));
     CoefReader* reader = nullptr;
-    if (coef_open(scratch_path().c_str(), &reader) != COEF_OPENED)
+    if (coef_open(fuzz_scratch_path().c_str(), &reader) != COEF_OPENED)
         std::abort();
     for (int pass = 0; pass < 2; ++pass) {
         char line[COEF_LINE_BUFFER_SIZE];
