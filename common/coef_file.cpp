@@ -297,16 +297,7 @@ struct CoefReader {
     size_t length;     // one past the last byte of the text in block
     bool text_ended;   // nothing more will be read: the end of the file, a Ctrl-Z, or a failure
     bool failed;
-    // A file that cannot be rewound (a pipe, a FIFO, a terminal) is kept in
-    // memory as it is read, and read again from there: memory in
-    // proportion to what the passes read.
-    bool keeping;
-    bool replaying;
-    unsigned char* kept;
-    size_t kept_length;
-    size_t kept_capacity;
-    size_t replayed;   // the next kept byte to read again
-    // The byte order mark at the start, skipped on both passes: 3 for
+    // The byte order mark at the start, skipped again after a rewind: 3 for
     // UTF-8's, 2 for UTF-16's (whose code units are then read as the
     // characters they encode), or 0.
     size_t mark_length;
@@ -316,33 +307,10 @@ struct CoefReader {
     unsigned char block[READ_BLOCK_SIZE];
 };
 
-// The next bytes of the file, or of its kept copy: as os_read.
+// The next bytes of the file: as os_read.
 static long long read_source(CoefReader* reader, unsigned char* buffer, size_t size)
 {
-    if (reader->replaying) {
-        size_t n = reader->kept_length - reader->replayed;
-        n = n < size ? n : size;
-        std::memcpy(buffer, reader->kept + reader->replayed, n);
-        reader->replayed += n;
-        return static_cast<long long>(n);
-    }
-    long long n = os_read(reader->fd, buffer, size);
-    if (n > 0 && reader->keeping) {
-        size_t needed = reader->kept_length + static_cast<size_t>(n);
-        if (needed > reader->kept_capacity) {
-            size_t capacity = reader->kept_capacity == 0 ? READ_BLOCK_SIZE : reader->kept_capacity;
-            while (capacity < needed)
-                capacity *= 2;
-            unsigned char* grown = static_cast<unsigned char*>(std::realloc(reader->kept, capacity));
-            if (grown == nullptr)
-                return -1;  // no memory to keep it: the file cannot be read twice
-            reader->kept = grown;
-            reader->kept_capacity = capacity;
-        }
-        std::memcpy(reader->kept + reader->kept_length, buffer, static_cast<size_t>(n));
-        reader->kept_length = needed;
-    }
-    return n;
+    return os_read(reader->fd, buffer, size);
 }
 
 // UTF-16's code units of raw[0 .. n) as characters into out (which may be
@@ -502,12 +470,6 @@ CoefOpenResult coef_reader_of_descriptor(int fd, CoefReader** reader)
     opened->length = 0;
     opened->text_ended = false;
     opened->failed = false;
-    opened->keeping = opened->file.kind != COEF_FILE_REGULAR;
-    opened->replaying = false;
-    opened->kept = nullptr;
-    opened->kept_length = 0;
-    opened->kept_capacity = 0;
-    opened->replayed = 0;
     opened->mark_length = 0;
     opened->utf16 = false;
     opened->big_endian = false;
@@ -631,13 +593,6 @@ void coef_rewind(CoefReader* reader)
     reader->length = 0;
     reader->text_ended = false;
     reader->pending = -1;
-    if (reader->keeping) {
-        // Read again from the kept copy, past the mark; a failure while it
-        // was read stays one.
-        reader->replaying = true;
-        reader->replayed = reader->mark_length < reader->kept_length ? reader->mark_length : reader->kept_length;
-        return;
-    }
     if (!os_rewind(reader->fd, static_cast<long long>(reader->mark_length))) {
         reader->text_ended = true;
         reader->failed = true;
@@ -647,7 +602,6 @@ void coef_rewind(CoefReader* reader)
 void coef_close_reader(CoefReader* reader)
 {
     coef_close_descriptor(reader->fd);
-    std::free(reader->kept);
     std::free(reader);
 }
 

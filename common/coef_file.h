@@ -524,8 +524,8 @@ CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZ
 CoefOpenResult coef_open_standard_input(CoefReader** reader);
 
 // Makes the next coef_read_line start again at the first line.  A file that
-// cannot be rewound (a pipe, a FIFO, a terminal) was kept in memory as it
-// was read, and is read again from there.
+// cannot be rewound (a pipe, a FIFO, a terminal) is read once: after a
+// rewind its next coef_read_line is COEF_READ_ERROR.
 void coef_rewind(CoefReader* reader);
 
 // Closes a file opened for reading and frees the handle.

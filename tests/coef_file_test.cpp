@@ -1339,10 +1339,10 @@ TEST(CoefReadLine, ReadsUtf16AcrossItsBlocksAsThePlainText)
     }
 }
 
-TEST(CoefReadLine, ReadsAPipeAgainFromWhatItKept)
+TEST(CoefReadLine, ReadsAPipeOnce)
 {
-    // A pipe cannot be rewound: what the first pass read is read again,
-    // a byte order mark skipped both times.
+    // A pipe is read as a file is, a byte order mark skipped, and kept
+    // nowhere: it cannot be read again, and a rewind says so.
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     const std::string text = "\xef\xbb\xbf" "1\n2";
@@ -1350,16 +1350,15 @@ TEST(CoefReadLine, ReadsAPipeAgainFromWhatItKept)
     close(ends[1]);
     CoefReader* reader = open("/dev/fd/" + std::to_string(ends[0]));
     ASSERT_NE(reader, nullptr);
-    for (int pass = 0; pass < 2; ++pass) {
-        char line[COEF_LINE_BUFFER_SIZE];
-        size_t length;
-        ASSERT_EQ(coef_read_line(reader, line, &length), COEF_READ_LINE);
-        EXPECT_EQ(std::string(line, length), "1\n");
-        ASSERT_EQ(coef_read_line(reader, line, &length), COEF_READ_LINE);
-        EXPECT_EQ(std::string(line, length), "2");
-        EXPECT_EQ(coef_read_line(reader, line, &length), COEF_READ_END);
-        coef_rewind(reader);
-    }
+    char line[COEF_LINE_BUFFER_SIZE];
+    size_t length;
+    ASSERT_EQ(coef_read_line(reader, line, &length), COEF_READ_LINE);
+    EXPECT_EQ(std::string(line, length), "1\n");
+    ASSERT_EQ(coef_read_line(reader, line, &length), COEF_READ_LINE);
+    EXPECT_EQ(std::string(line, length), "2");
+    EXPECT_EQ(coef_read_line(reader, line, &length), COEF_READ_END);
+    coef_rewind(reader);
+    EXPECT_EQ(coef_read_line(reader, line, &length), COEF_READ_ERROR);
     coef_close_reader(reader);
     close(ends[0]);
 }
