@@ -358,6 +358,14 @@ int coef_q_field_width(int q_bits);
 // .note.GNU-stack section.  An empty table is the first line alone, in
 // both assemblers' forms.
 
+// The bytes of the well-formed UTF-8 character that begins
+// text[0 .. available) (1 for ASCII), or 0 when none begins there: a
+// continuation byte alone, an overlong form, a surrogate, a code point
+// beyond U+10FFFF, a sequence cut short.  valid_prefix, when not null, gets
+// the character's bytes, or for none the bytes of the sequence that fit
+// before it broke (0 for a byte that begins no sequence).
+std::size_t coef_utf8_character(const char* text, std::size_t available, std::size_t* valid_prefix = nullptr);
+
 // The C name (a C array's, a GNU-assembler symbol's) for an output's file
 // name, one that compiles beside any other in C and C++: the name without
 // its folder and without its last dot and what follows; each UTF-8
@@ -546,23 +554,10 @@ enum CoefParseResult {
 // A number stores the nearest double: an infinity of the number's sign when
 // it is beyond the range of doubles, zero or a subnormal when it is below.
 // Otherwise the destination is left untouched.  For a number, when
-// text_after_number is not null, it tells what coef_text_after_number
-// would tell of the line.
+// text_after_number is not null, it tells whether anything but white space
+// follows the number before the line's end (the strict reading's test).
 CoefParseResult coef_parse_line(const char* line, std::size_t length, double* value,
                                 bool* text_after_number = nullptr);
-
-// The value-line reader without the value, for a pass that only checks:
-// the same result as coef_parse_line, and for a number whether its value
-// there would be an infinity (*beyond_range), decided from its digits'
-// places and converted only when the leading digit stands at 10^308; and,
-// when text_after_number is not null, what coef_text_after_number would
-// tell of the line.
-CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyond_range,
-                                bool* text_after_number = nullptr);
-
-// Whether the line holds a number (as coef_check_line finds it) followed
-// by anything but white space before its end: the strict reading's test.
-bool coef_text_after_number(const char* line, std::size_t length);
 
 // Whether the line holds one number and nothing but white space around it,
 // the number as the rule reads it in full: an exponent letter and its sign

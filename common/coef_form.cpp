@@ -140,35 +140,39 @@ static const char* base_name(const char* file_name)
     return base;
 }
 
-// The bytes of the well-formed UTF-8 character at c (1 for ASCII), or 0
-// when the byte at c begins none: an overlong form, a surrogate, a code
-// point beyond U+10FFFF, a continuation byte alone, a sequence cut short.
-static int utf8_character_bytes(const unsigned char* c)
+std::size_t coef_utf8_character(const char* text, std::size_t available, std::size_t* valid_prefix)
 {
-    if (c[0] < 0x80)
-        return 1;
-    // The lead byte tells the length and the range of the second byte.
-    int length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (c[0] >= 0xC2 && c[0] <= 0xDF) {
-        length = 2;
-    } else if (c[0] >= 0xE0 && c[0] <= 0xEF) {
-        length = 3;
-        low = c[0] == 0xE0 ? 0xA0 : 0x80;
-        high = c[0] == 0xED ? 0x9F : 0xBF;
-    } else if (c[0] >= 0xF0 && c[0] <= 0xF4) {
-        length = 4;
-        low = c[0] == 0xF0 ? 0x90 : 0x80;
-        high = c[0] == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+    std::size_t prefix = 0;
+    std::size_t length = 0;
+    if (available > 0 && c[0] < 0x80) {
+        length = 1;
+    } else if (available > 0) {
+        // The lead byte tells the length and the range of the second byte,
+        // which keeps out the longer forms (after E0 and F0), the
+        // surrogates (after ED) and what lies beyond U+10FFFF (after F4).
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c[0] >= 0xC2 && c[0] <= 0xDF) {
+            length = 2;
+        } else if (c[0] >= 0xE0 && c[0] <= 0xEF) {
+            length = 3;
+            low = c[0] == 0xE0 ? 0xA0 : 0x80;
+            high = c[0] == 0xED ? 0x9F : 0xBF;
+        } else if (c[0] >= 0xF0 && c[0] <= 0xF4) {
+            length = 4;
+            low = c[0] == 0xF0 ? 0x90 : 0x80;
+            high = c[0] == 0xF4 ? 0x8F : 0xBF;
+        }
+        prefix = length != 0 ? 1 : 0;
+        while (prefix < length && prefix < available &&
+               c[prefix] >= (prefix == 1 ? low : 0x80) && c[prefix] <= (prefix == 1 ? high : 0xBF))
+            ++prefix;
+        if (prefix < length)
+            length = 0;
     }
-    if (c[1] < low || c[1] > high)
-        return 0;
-    for (int i = 2; i < length; ++i)
-        if (c[i] < 0x80 || c[i] > 0xBF)
-            return 0;  // the terminating zero ends a sequence cut short here too
+    if (valid_prefix != nullptr)
+        *valid_prefix = length != 0 ? length : prefix;
     return length;
 }
 
@@ -177,14 +181,13 @@ static int utf8_character_bytes(const unsigned char* c)
 static std::string each_character_kept_or(const char* text, bool (*kept)(char c), char replacement)
 {
     std::string result;
-    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
-    while (*c != '\0') {
-        int bytes = utf8_character_bytes(c);
-        if (bytes == 1 && kept(static_cast<char>(*c)))
-            result += static_cast<char>(*c);
+    for (std::size_t at = 0, length = std::strlen(text); at < length;) {
+        std::size_t bytes = coef_utf8_character(text + at, length - at);
+        if (bytes == 1 && kept(text[at]))
+            result += text[at];
         else
             result += replacement;
-        c += bytes > 0 ? bytes : 1;
+        at += bytes > 0 ? bytes : 1;
     }
     return result;
 }

@@ -299,9 +299,9 @@ static double convert_number(const NumberText& number)
 }
 
 // The number at the start of line[0 .. length), or what the line is instead.
-// Always inlined, as scan_number is: each pass keeps them in line (called
-// from a third place, the strict test, they were not, and both tap passes
-// took 8 % longer).
+// Always inlined, as scan_number is: the tap file's pass keeps them in
+// line (once called from a third place they were not, and the passes over
+// the tap file took 8 % longer).
 template <bool VALUE>
 __attribute__((always_inline)) static inline CoefParseResult scan_line(const char* line, std::size_t length, NumberText* number)
 {
@@ -332,38 +332,6 @@ CoefParseResult coef_parse_line(const char* line, std::size_t length, double* va
             *text_after_number = text_after(number, line, length);
     }
     return result;
-}
-
-CoefParseResult coef_check_line(const char* line, std::size_t length, bool* beyond_range, bool* text_after_number)
-{
-    NumberText number;
-    CoefParseResult result = scan_line<false>(line, length, &number);
-    if (result != COEF_PARSE_NUMBER)
-        return result;
-    if (text_after_number != nullptr)
-        *text_after_number = text_after(number, line, length);
-    // The number lies in [10^L, 10^(L+1)), L the decimal exponent of its
-    // leading digit; the largest double is 1.797...e308.  L <= 307 is within
-    // the range, L >= 309 beyond it, L = 308 is converted to tell.  L cannot
-    // pass 307 while the exponent is at most 53: a line has at most 255
-    // digits before its point.
-    *beyond_range = false;
-    if (number.exponent > 53 && number.leading != number.mantissa_end) {
-        std::ptrdiff_t leading = leading_digit_exponent(number) + number.exponent;
-        *beyond_range = leading >= 309;
-        if (leading == 308) {
-            double value = 0.0;
-            coef_parse_line(line, length, &value);
-            *beyond_range = std::isinf(value);
-        }
-    }
-    return result;
-}
-
-bool coef_text_after_number(const char* line, std::size_t length)
-{
-    NumberText number;
-    return scan_line<false>(line, length, &number) == COEF_PARSE_NUMBER && text_after(number, line, length);
 }
 
 bool coef_only_number(const char* line, std::size_t length)

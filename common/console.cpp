@@ -150,29 +150,14 @@ static char** utf8_arguments(int* argc)
 // none does; *part is then the length of what must be shown as one U+FFFD.
 static size_t utf8_character(const std::string& bytes, size_t at, size_t* part)
 {
-    auto octet = [&](size_t i) { return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u; };
-    unsigned lead = octet(0);
-    if (lead < 0x80)
-        return 1;
-    size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
-                    : lead >= 0xe0 && lead <= 0xef ? 3
-                    : lead >= 0xf0 && lead <= 0xf4 ? 4
-                                                   : 0;
-    // The second byte's range keeps out the longer forms (after E0 and F0),
-    // the surrogates (after ED) and what lies beyond U+10FFFF (after F4).
-    unsigned low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
-    unsigned high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
-    size_t fitting = length != 0 ? 1 : 0;
-    for (; fitting < length; ++fitting) {
-        unsigned c = octet(fitting);
-        if (c < (fitting == 1 ? low : 0x80) || c > (fitting == 1 ? high : 0xbf))
-            break;
-    }
-    if (length != 0 && fitting == length)
+    size_t fitting = 0;
+    size_t length = coef_utf8_character(bytes.data() + at, bytes.size() - at, &fitting);
+    if (length != 0)
         return length;
     // A lone surrogate, as utf8_of writes it, is one character that is no
     // UTF-8, not three.
-    bool surrogate = lead == 0xed && (octet(1) & 0xe0) == 0xa0 && (octet(2) & 0xc0) == 0x80;
+    auto octet = [&](size_t i) { return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u; };
+    bool surrogate = octet(0) == 0xed && (octet(1) & 0xe0) == 0xa0 && (octet(2) & 0xc0) == 0x80;
     *part = surrogate ? 3 : fitting != 0 ? fitting : 1;
     return 0;
 }

@@ -340,13 +340,9 @@ TEST(CoefParseLineReference, MatchesStrtodOnTheAcceptedTextForAMillionLines)
         }
         double got = 0.0;
         int result = coef_parse_line(line.c_str(), line.size(), &got);
-        bool beyond_range = false;
-        int checked = coef_check_line(line.c_str(), line.size(), &beyond_range);
-        if (result != want_result || to_bits(got) != to_bits(want) || checked != want_result ||
-            beyond_range != std::isinf(want)) {
+        if (result != want_result || to_bits(got) != to_bits(want)) {
             if (++mismatches <= 10)
-                ADD_FAILURE() << "line \"" << line << "\": got " << result << " " << std::hexfloat << got
-                              << " (checked " << checked << ", beyond the range " << beyond_range << "), want "
+                ADD_FAILURE() << "line \"" << line << "\": got " << result << " " << std::hexfloat << got << ", want "
                               << want_result << " " << want;
         }
     }

@@ -1450,7 +1450,7 @@ TEST(CoefOnlyNumber, TakesTheNumberInFullAndNothingElse)
     }
 }
 
-TEST(CoefCheckLine, TellsANumberBeyondTheRangeOfDoublesFromItsDigits)
+TEST(CoefParseLine, GivesAnInfinityExactlyBeyondTheRangeOfDoubles)
 {
     const CoefParseResult N = COEF_PARSE_NUMBER;
     struct Case {
@@ -1481,9 +1481,9 @@ TEST(CoefCheckLine, TellsANumberBeyondTheRangeOfDoublesFromItsDigits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        bool beyond_range = false;
-        EXPECT_EQ(coef_check_line(c.line.c_str(), c.line.size(), &beyond_range), c.result);
-        EXPECT_EQ(beyond_range, c.beyond_range);
+        double value = 0.0;
+        EXPECT_EQ(coef_parse_line(c.line.c_str(), c.line.size(), &value), c.result);
+        EXPECT_EQ(std::isinf(value), c.beyond_range);
     }
 }
 

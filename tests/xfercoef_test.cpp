@@ -866,19 +866,22 @@ TEST(Xfercoef, WritesCArrays)
         return RunConditions{.arguments = options};
     };
     // Each part as an array of its name, of the taps from the tap file shown.
-    auto re_doubles = [](const std::string& name, const std::string& taps = "taps.txt") {
-        return "/* xfercoef: real parts, 4 points, taps from " + taps + " */\n"
-               "static const double " + name + "[4] = {\n"
-               "    6.0000000000000000e+000, -1.9999999999999998e+000, 2.0000000000000000e+000, "
-               "-2.0000000000000000e+000,\n"
-               "};\n";
+    auto part_doubles = [](const std::string& part, const std::string& values, const std::string& name,
+                           const std::string& taps) {
+        return "/* xfercoef: " + part + ", 4 points, taps from " + taps + " */\n"
+               "static const double " + name + "[4] = {\n    " + values + ",\n};\n";
     };
-    auto im_doubles = [](const std::string& name, const std::string& taps = "taps.txt") {
-        return "/* xfercoef: imaginary parts, 4 points, taps from " + taps + " */\n"
-               "static const double " + name + "[4] = {\n"
-               "    0.0000000000000000e+000, -2.0000000000000000e+000, 0.0000000000000000e+000, "
-               "2.0000000000000000e+000,\n"
-               "};\n";
+    auto re_doubles = [&](const std::string& name, const std::string& taps = "taps.txt") {
+        return part_doubles("real parts",
+                            "6.0000000000000000e+000, -1.9999999999999998e+000, 2.0000000000000000e+000, "
+                            "-2.0000000000000000e+000",
+                            name, taps);
+    };
+    auto im_doubles = [&](const std::string& name, const std::string& taps = "taps.txt") {
+        return part_doubles("imaginary parts",
+                            "0.0000000000000000e+000, -2.0000000000000000e+000, 0.0000000000000000e+000, "
+                            "2.0000000000000000e+000",
+                            name, taps);
     };
     const std::string RE_DOUBLES = re_doubles("re");
     const std::string IM_DOUBLES = im_doubles("im");

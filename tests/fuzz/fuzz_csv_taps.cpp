@@ -8,6 +8,7 @@
 // nothing but a separator follows), in its outcome, its taps, its failing
 // line and that line's first 255 characters.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,16 +37,12 @@ static bool separates(char c, bool semicolons_only)
 static TapFileStatus reference_field(const std::string& field, double* value)
 {
     std::string text = field.substr(0, COEF_LINE_MAX);
-    bool beyond = false;
-    if (coef_check_line(text.c_str(), text.size(), &beyond) != COEF_PARSE_NUMBER)
+    bool text_after = false;
+    if (coef_parse_line(text.c_str(), text.size(), value, &text_after) != COEF_PARSE_NUMBER)
         return TAP_FILE_NOT_A_NUMBER;
-    if (field.size() > COEF_LINE_MAX || text.find('\0') != std::string::npos ||
-        coef_text_after_number(text.c_str(), text.size()))
+    if (field.size() > COEF_LINE_MAX || text.find('\0') != std::string::npos || text_after)
         return TAP_FILE_TEXT_AFTER_NUMBER;
-    if (beyond)
-        return TAP_FILE_OUT_OF_RANGE;
-    coef_parse_line(text.c_str(), text.size(), value);
-    return TAP_FILE_OK;
+    return std::isinf(*value) ? TAP_FILE_OUT_OF_RANGE : TAP_FILE_OK;
 }
 
 static Reading reference_reading(const std::string& bytes)

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Arbitrary bytes as a tap file, through coef_read_line, coef_parse_line and
-// coef_check_line.
+// Arbitrary bytes as a tap file, through coef_read_line and
+// coef_parse_line.
 //
 // Invariants: every line holds at most 255 characters; the lines, put
 // together, give back the text after the CR-LF and Ctrl-Z rules, also after
 // a rewind; a parse reads nothing past the line's end (each line is handed
 // over in a heap block of exactly its size, which AddressSanitizer guards);
 // a number is never a NaN, and an infinity only where strtod overflows too;
-// a zero byte inside a line ends it; the check agrees with the parse.
+// a zero byte inside a line ends it.
 
 #include <cmath>
 #include <cstdint>
@@ -41,10 +41,6 @@ static void check_parse(const char* line, size_t length)
     double shortened = 0.0;
     if (coef_parse_line(exact, std::strlen(exact), &shortened) != result ||
         (result == COEF_PARSE_NUMBER && std::memcmp(&shortened, &value, sizeof value) != 0))
-        std::abort();
-    bool beyond_range = false;
-    if (coef_check_line(exact, length, &beyond_range) != result ||
-        (result == COEF_PARSE_NUMBER && beyond_range != std::isinf(value)))
         std::abort();
     std::free(exact);
 }
