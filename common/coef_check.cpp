@@ -226,7 +226,7 @@ void coef_free_check_state(CoefCheckState* check)
 static CoefOpenResult open_check(const char* name, bool within, const CoefKeptFile* keep, int keep_count,
                                  CoefWriter** writer, const CoefKeptFile** kept)
 {
-    CoefWriter* created = coef_writer_memory();
+    CoefWriter* created = coef_writer_memory(0);
     CoefCheckState* check = static_cast<CoefCheckState*>(std::malloc(sizeof(CoefCheckState)));
     if (created == nullptr || check == nullptr) {
         std::free(created);

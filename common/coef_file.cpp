@@ -116,6 +116,17 @@ CoefFileId coef_descriptor_file(int fd)
     return file_id_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
 }
 
+// A reader's file: its identity, and *size the bytes of a file on a disk
+// (-1 for any other or when not told).
+static CoefFileId reader_file(int fd, long long* size)
+{
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    CoefFileId file = file_id_of_handle(handle);
+    LARGE_INTEGER bytes;
+    *size = file.kind == COEF_FILE_REGULAR && GetFileSizeEx(handle, &bytes) ? bytes.QuadPart : -1;
+    return file;
+}
+
 // The outputs' half asks the handle itself for what it needs besides.
 CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
 {
@@ -186,12 +197,15 @@ static constexpr unsigned STATUS_FIELDS = STATX_MODE | STATX_NLINK | STATX_UID |
 
 // The identity of the open descriptor itself, never of a name looked up
 // again, and, when status is not null, the rest of what one call tells of
-// it.  It comes from statx, which the C library's streams do not call, so
-// that a test can make exactly these calls fail; fstat stands in where the
-// kernel or a sandbox's filter refuses statx as such (it tells no mount).
-static CoefFileId descriptor_file(int fd, CoefFileStatus* status)
+// it, when size is not null a regular file's bytes (-1 for any other file
+// or when not told).  It comes from statx, which the C library's streams do
+// not call, so that a test can make exactly these calls fail; fstat stands
+// in where the kernel or a sandbox's filter refuses statx as such (it tells
+// no mount).
+static CoefFileId descriptor_file(int fd, CoefFileStatus* status, long long* size = nullptr)
 {
-    unsigned wanted = STATX_TYPE | STATX_INO | (status != nullptr ? STATUS_FIELDS | STATX_MNT_ID : 0);
+    unsigned wanted = STATX_TYPE | STATX_INO | (status != nullptr ? STATUS_FIELDS | STATX_MNT_ID : 0) |
+                      (size != nullptr ? STATX_SIZE : 0);
     struct statx info;
     int result;
     do
@@ -200,6 +214,10 @@ static CoefFileId descriptor_file(int fd, CoefFileStatus* status)
     if (result == 0) {
         if ((info.stx_mask & (STATX_TYPE | STATX_INO)) != (STATX_TYPE | STATX_INO))
             return UNIDENTIFIED;
+        if (size != nullptr)
+            *size = S_ISREG(info.stx_mode) && (info.stx_mask & STATX_SIZE) != 0
+                        ? static_cast<long long>(info.stx_size)
+                        : -1;
         if (status != nullptr) {
             bool root_told = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
             *status = CoefFileStatus{info.stx_mode, info.stx_nlink, info.stx_uid, info.stx_gid,
@@ -225,6 +243,8 @@ static CoefFileId descriptor_file(int fd, CoefFileStatus* status)
         return UNIDENTIFIED;
     if (status != nullptr)
         *status = CoefFileStatus{old.st_mode, old.st_nlink, old.st_uid, old.st_gid, -1, 0};
+    if (size != nullptr)
+        *size = S_ISREG(old.st_mode) ? static_cast<long long>(old.st_size) : -1;
     return file_id_of_mode(static_cast<std::uint64_t>(old.st_dev), static_cast<std::uint64_t>(old.st_ino),
                            old.st_mode);
 }
@@ -237,6 +257,11 @@ CoefFileId coef_descriptor_file(int fd)
 CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
 {
     return descriptor_file(fd, status);
+}
+
+static CoefFileId reader_file(int fd, long long* size)
+{
+    return descriptor_file(fd, nullptr, size);
 }
 
 CoefFileId coef_standard_stream_file(int descriptor)
@@ -288,6 +313,8 @@ CoefOpenResult coef_keep_apart(const CoefFileId& output, const CoefKeptFile* kee
 
 static constexpr size_t READ_BLOCK_SIZE = 1 << 16;
 static constexpr size_t LINE_WINDOW = COEF_LINE_MAX + 1;
+// The least block: a whole window, and room to read behind it.
+static constexpr size_t LEAST_READ_BLOCK_SIZE = 2 * LINE_WINDOW;
 static constexpr unsigned char CTRL_Z = 26;
 
 struct CoefReader {
@@ -304,7 +331,8 @@ struct CoefReader {
     bool utf16;
     bool big_endian;
     int pending;       // UTF-16: the first byte of a code unit read in part, or -1
-    unsigned char block[READ_BLOCK_SIZE];
+    size_t capacity;   // the bytes that block holds
+    unsigned char* block;  // in the reader's memory, after the record
 };
 
 // The next bytes of the file: as os_read.
@@ -333,12 +361,13 @@ static size_t characters_of_units(CoefReader* reader, const unsigned char* raw, 
     return written;
 }
 
-// The text's next characters: the raw bytes, or for UTF-16 one character
-// for each code unit (characters_of_units), and a lone last byte a "?".
-static long long read_text(CoefReader* reader, unsigned char* buffer, size_t size)
+// The next characters of a UTF-16 text: one for each code unit
+// (characters_of_units), and a lone last byte a "?".  Out of line, so that
+// its block of raw bytes is on the stack only for such a text: in the
+// caller's frame it would put every later call 64 KiB deeper, on a page of
+// its own.
+[[gnu::noinline]] static long long read_utf16_text(CoefReader* reader, unsigned char* buffer, size_t size)
 {
-    if (!reader->utf16)
-        return read_source(reader, buffer, size);
     unsigned char raw[READ_BLOCK_SIZE];
     size_t wanted = size < READ_BLOCK_SIZE / 2 ? size : READ_BLOCK_SIZE / 2;
     for (;;) {
@@ -356,6 +385,14 @@ static long long read_text(CoefReader* reader, unsigned char* buffer, size_t siz
         if (out > 0)
             return static_cast<long long>(out);
     }
+}
+
+// The text's next characters: the raw bytes, or a UTF-16 text's.
+static long long read_text(CoefReader* reader, unsigned char* buffer, size_t size)
+{
+    if (!reader->utf16)
+        return read_source(reader, buffer, size);
+    return read_utf16_text(reader, buffer, size);
 }
 
 // Takes n fresh characters at the end of the block's text: the first
@@ -386,7 +423,7 @@ static void read_start(CoefReader* reader)
 {
     size_t got = 0;
     do {
-        long long n = read_source(reader, reader->block + got, READ_BLOCK_SIZE - got);
+        long long n = read_source(reader, reader->block + got, reader->capacity - got);
         if (n <= 0) {
             reader->text_ended = true;
             reader->failed = n < 0;
@@ -426,7 +463,7 @@ static void fill_window(CoefReader* reader)
     reader->position = 0;
     reader->length = unread;
     while (!reader->text_ended && reader->length < LINE_WINDOW) {
-        long long n = read_text(reader, reader->block + reader->length, READ_BLOCK_SIZE - reader->length);
+        long long n = read_text(reader, reader->block + reader->length, reader->capacity - reader->length);
         if (n <= 0) {
             reader->text_ended = true;
             reader->failed = n < 0;
@@ -436,36 +473,40 @@ static void fill_window(CoefReader* reader)
     }
 }
 
-// A reader's memory holds a writer's with room to spare: xfercoef's first
-// writer then takes the pages that the tap file's reader touched, even
-// after the answers' strings, made between the two, have taken some of it
-// once it was given back.  Without the room a writer did not fit there,
-// and filled pages of its own.
-static constexpr size_t READER_MEMORY_SIZE =
-    (sizeof(CoefReader) > sizeof(CoefWriter) ? sizeof(CoefReader) : sizeof(CoefWriter)) + 512;
+// The block for a file of size bytes (-1: not known): one more than a
+// short file holds, so that one read takes it whole and the next tells its
+// end; READ_BLOCK_SIZE for any other.  A short file's block, and the
+// reader's memory with it, then ends on a page that its text touched.
+static size_t read_block_size(long long size)
+{
+    if (size < 0 || size >= static_cast<long long>(READ_BLOCK_SIZE))
+        return READ_BLOCK_SIZE;
+    size_t bytes = static_cast<size_t>(size) + 1;
+    return bytes < LEAST_READ_BLOCK_SIZE ? LEAST_READ_BLOCK_SIZE : bytes;
+}
 
 // The reader of an open descriptor (or of none: fd < 0, errno set).
 CoefOpenResult coef_reader_of_descriptor(int fd, CoefReader** reader)
 {
-    CoefReader* opened = static_cast<CoefReader*>(std::malloc(READER_MEMORY_SIZE));
-    if (opened == nullptr) {
-        if (fd >= 0)
-            coef_close_descriptor(fd);
-        return COEF_OPEN_OUT_OF_MEMORY;
-    }
-    if (fd < 0) {
-        int error = errno;
-        std::free(opened);
-        return error == ENOMEM ? COEF_OPEN_OUT_OF_MEMORY : COEF_OPEN_FAILED;
-    }
-    opened->fd = fd;
-    opened->file = coef_descriptor_file(fd);
-    if (opened->file.kind == COEF_FILE_UNIDENTIFIED) {
+    if (fd < 0)
+        return errno == ENOMEM ? COEF_OPEN_OUT_OF_MEMORY : COEF_OPEN_FAILED;
+    long long size = -1;
+    CoefFileId file = reader_file(fd, &size);
+    if (file.kind == COEF_FILE_UNIDENTIFIED) {
         // An unknown tap file could not be kept from the outputs.
         coef_close_descriptor(fd);
-        std::free(opened);
         return COEF_OPEN_FAILED;
     }
+    size_t capacity = read_block_size(size);
+    CoefReader* opened = static_cast<CoefReader*>(std::malloc(sizeof(CoefReader) + capacity));
+    if (opened == nullptr) {
+        coef_close_descriptor(fd);
+        return COEF_OPEN_OUT_OF_MEMORY;
+    }
+    opened->fd = fd;
+    opened->file = file;
+    opened->capacity = capacity;
+    opened->block = reinterpret_cast<unsigned char*>(opened + 1);
     opened->position = 0;
     opened->length = 0;
     opened->text_ended = false;

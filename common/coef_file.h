@@ -134,8 +134,11 @@ struct CoefKeptFile {
 //                        or no file can be written aside for it; the file is
 //                        as it was (one that this call created is removed).
 // A character device is exempt from every comparison.  kept may be null.
+// table_bytes, when not 0, is how many bytes the table will have
+// (coef_table_bytes): the writer's block then holds no more than that, so
+// that a short table touches no memory it does not fill.
 CoefOpenResult coef_create(const char* name, const CoefKeptFile* keep, int keep_count, CoefWriter** writer,
-                           const CoefKeptFile** kept);
+                           const CoefKeptFile** kept, std::size_t table_bytes = 0);
 
 // Whether the writer writes a regular file in place (above): a caller that
 // asks for several names writes such a file only once every name has passed
@@ -280,6 +283,10 @@ struct CoefTableWriter {
     long long line;          // COEF_TABLE_DOES_NOT_FIT: the line of the value (from 1)...
     double value;            // ...and the value, as the table holds it
 };
+
+// The bytes of a table of count values in the form, for the forms whose
+// lines all have one length (the lines of values); 0 for the others.
+std::size_t coef_table_bytes(const CoefForm& form, std::size_t count);
 
 // Begins a table of table.count values in the form: COEF_TABLE_WRITTEN, or
 // COEF_TABLE_NOT_A_C_ARRAY for an empty C array.  Nothing is written before

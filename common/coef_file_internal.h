@@ -83,7 +83,8 @@ bool coef_empty_descriptor(int fd);
 // A checking writer's comparison (coef_check.cpp).
 struct CoefCheckState;
 
-// A file of 16384 lines (393216 bytes) goes out in six writes.
+// The largest block: a file of 16384 lines (393216 bytes) goes out in six
+// writes.
 constexpr std::size_t COEF_WRITE_BLOCK_SIZE = 1 << 16;
 
 struct CoefWriter {
@@ -96,11 +97,14 @@ struct CoefWriter {
     CoefOutput* output;     // null for a check
     CoefCheckState* check;  // a checking writer's comparison, or null
     CoefWriter* next_open;
-    char block[COEF_WRITE_BLOCK_SIZE];
+    std::size_t capacity;   // the bytes that block holds
+    char* block;            // in the writer's memory, after the record
 };
 
-// A writer's memory, taken before any file is touched, or null.
-CoefWriter* coef_writer_memory();
+// A writer's memory, taken before any file is touched, or null: its block
+// holds table_bytes (the whole table, one write), but no more than
+// COEF_WRITE_BLOCK_SIZE, and that when table_bytes is 0 (not known).
+CoefWriter* coef_writer_memory(std::size_t table_bytes);
 
 // Sets up a writer in its memory and counts it among the open writers.
 void coef_start_writer(CoefWriter* writer, int fd, bool in_place, const CoefFileId& file, CoefOutput* output,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The block writer: every writer fills a 64 KiB block of its own and writes
-// each full block with one system call, to the file that its output is
+// The block writer: every writer fills a block of its own, 64 KiB or the
+// table's size when that is less, and writes each full block with one
+// system call, to the file that its output is
 // written to (coef_outputs.cpp) or, for a checking writer, to the
 // comparison with the stored file (coef_check.cpp).
 
@@ -41,9 +42,24 @@ static void write_block(CoefWriter* writer)
     writer->used = 0;
 }
 
-CoefWriter* coef_writer_memory()
+// The least block: a value line always fits whole.
+static constexpr std::size_t LEAST_BLOCK_SIZE = 256;
+static_assert(LEAST_BLOCK_SIZE >= COEF_LINE_BYTES);
+
+CoefWriter* coef_writer_memory(std::size_t table_bytes)
 {
-    return static_cast<CoefWriter*>(std::malloc(sizeof(CoefWriter)));
+    std::size_t capacity = table_bytes == 0 || table_bytes > COEF_WRITE_BLOCK_SIZE ? COEF_WRITE_BLOCK_SIZE
+                           : table_bytes < LEAST_BLOCK_SIZE                       ? LEAST_BLOCK_SIZE
+                                                                                  : table_bytes;
+    // One allocation, the block right after the record: a table's block
+    // then ends where its last line does, and the memory that the next
+    // allocation's header takes lies on a page that the lines touched.
+    CoefWriter* writer = static_cast<CoefWriter*>(std::malloc(sizeof(CoefWriter) + capacity));
+    if (writer != nullptr) {
+        writer->capacity = capacity;
+        writer->block = reinterpret_cast<char*>(writer + 1);
+    }
+    return writer;
 }
 
 void coef_start_writer(CoefWriter* writer, int fd, bool in_place, const CoefFileId& file, CoefOutput* output,
@@ -86,11 +102,11 @@ void coef_close_writers_unwritten()
 }
 
 CoefOpenResult coef_create(const char* name, const CoefKeptFile* keep, int keep_count, CoefWriter** writer,
-                           const CoefKeptFile** kept)
+                           const CoefKeptFile** kept, std::size_t table_bytes)
 {
     // The memory first, so that a file is never touched for a writer that
     // cannot exist.
-    CoefWriter* created = coef_writer_memory();
+    CoefWriter* created = coef_writer_memory(table_bytes);
     if (created == nullptr)
         return COEF_OPEN_OUT_OF_MEMORY;
     CoefOutput* output = nullptr;
@@ -114,18 +130,18 @@ bool coef_writer_in_place(const CoefWriter* writer)
 
 bool coef_write_value(CoefWriter* writer, double value)
 {
-    std::size_t room = COEF_WRITE_BLOCK_SIZE - writer->used;
+    std::size_t room = writer->capacity - writer->used;
     if (room >= COEF_LINE_BYTES) {
         coef_render_line(value, writer->block + writer->used);
         writer->used += COEF_LINE_BYTES;
-        if (writer->used == COEF_WRITE_BLOCK_SIZE)
+        if (writer->used == writer->capacity)
             write_block(writer);
     } else {
         // The line straddles two blocks, so that every block goes out full.
         char line[COEF_LINE_BYTES];
         coef_render_line(value, line);
         std::memcpy(writer->block + writer->used, line, room);
-        writer->used = COEF_WRITE_BLOCK_SIZE;
+        writer->used = writer->capacity;
         write_block(writer);
         std::memcpy(writer->block, line + room, COEF_LINE_BYTES - room);
         writer->used = COEF_LINE_BYTES - room;
@@ -136,7 +152,7 @@ bool coef_write_value(CoefWriter* writer, double value)
 bool coef_write_values(CoefWriter* writer, const double* values, std::size_t count, std::size_t stride)
 {
     while (count > 0) {
-        std::size_t room = COEF_WRITE_BLOCK_SIZE - writer->used;
+        std::size_t room = writer->capacity - writer->used;
         std::size_t whole = room / COEF_LINE_BYTES;
         if (whole == 0) {
             // The line that straddles two blocks, so that every block goes out full.
@@ -148,7 +164,7 @@ bool coef_write_values(CoefWriter* writer, const double* values, std::size_t cou
         std::size_t lines = whole < count ? whole : count;
         coef_render_lines(values, lines, stride, writer->block + writer->used);
         writer->used += lines * COEF_LINE_BYTES;
-        if (writer->used == COEF_WRITE_BLOCK_SIZE)
+        if (writer->used == writer->capacity)
             write_block(writer);
         values += lines * stride;
         count -= lines;
@@ -159,13 +175,13 @@ bool coef_write_values(CoefWriter* writer, const double* values, std::size_t cou
 bool coef_write_bytes(CoefWriter* writer, const char* bytes, std::size_t size)
 {
     while (size > 0) {
-        std::size_t room = COEF_WRITE_BLOCK_SIZE - writer->used;
+        std::size_t room = writer->capacity - writer->used;
         std::size_t n = room < size ? room : size;
         std::memcpy(writer->block + writer->used, bytes, n);
         writer->used += n;
         bytes += n;
         size -= n;
-        if (writer->used == COEF_WRITE_BLOCK_SIZE)
+        if (writer->used == writer->capacity)
             write_block(writer);
     }
     return !writer->failed;

@@ -835,7 +835,7 @@ static bool report_within(const char* name, const CoefWithin& within, double tol
 }
 
 void console_open_output(const char* prompt, const CoefKeptFile* kept, int kept_count,
-                         const ConsoleOutputOptions& options, ConsoleOutput* output)
+                         const ConsoleOutputOptions& options, std::size_t count, ConsoleOutput* output)
 {
     console_ask_name(prompt, &output->name);
     output->file = nullptr;
@@ -843,7 +843,8 @@ void console_open_output(const char* prompt, const CoefKeptFile* kept, int kept_
     const CoefKeptFile* refused = nullptr;
     CoefOpenResult opened = options.tolerance >= 0.0 ? coef_open_check_within(name, kept, kept_count, &output->file, &refused)
                             : options.check          ? coef_open_check(name, kept, kept_count, &output->file, &refused)
-                                                     : coef_create(name, kept, kept_count, &output->file, &refused);
+                                                     : coef_create(name, kept, kept_count, &output->file, &refused,
+                                                                   coef_table_bytes(options.form, count));
     switch (opened) {
     case COEF_OPENED:
         return;

@@ -203,12 +203,13 @@ struct ConsoleOutput {
 };
 
 // Takes the next answer as an output's name (console_ask_name) and opens
-// it as the options say: created (coef_create), or checked byte for byte or
-// within the tolerance; every kept file is refused.  Ends the program with
-// the refusing kept file's message, "Error opening NAME\n" or "Error: out
-// of memory\n".
+// it as the options say for a table of count values: created (coef_create,
+// its block sized to the table), or checked byte for byte or within the
+// tolerance; every kept file is refused.  Ends the program with the
+// refusing kept file's message, "Error opening NAME\n" or "Error: out of
+// memory\n".
 void console_open_output(const char* prompt, const CoefKeptFile* kept, int kept_count,
-                         const ConsoleOutputOptions& options, ConsoleOutput* output);
+                         const ConsoleOutputOptions& options, std::size_t count, ConsoleOutput* output);
 
 // Begins the output's table of count values in the options' form
 // (coef_table_begin); the comment must live until the output is closed.

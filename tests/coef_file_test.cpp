@@ -245,8 +245,13 @@ std::string written_table(const std::vector<double>& values, const CoefForm& for
                           const CoefSides* sides = nullptr, CoefTableOutcome* outcome = nullptr,
                           CoefTableWriter* table = nullptr)
 {
+    // The writer's block is sized as the programs size it: the table's
+    // bytes, for a form whose lines have one length, must be what it
+    // writes.
     ScratchDir dir;
-    CoefWriter* writer = create(dir / "t.h");
+    std::size_t table_bytes = coef_table_bytes(form, values.size());
+    CoefWriter* writer = nullptr;
+    EXPECT_EQ(coef_create((dir / "t.h").c_str(), nullptr, 0, &writer, nullptr, table_bytes), COEF_OPENED);
     CoefTableWriter own;
     CoefTableWriter* out = table != nullptr ? table : &own;
     CoefTableOutcome said = coef_table_begin(out, writer, {"a comment", "t.h", values.size()}, form);
@@ -260,7 +265,11 @@ std::string written_table(const std::vector<double>& values, const CoefForm& for
         coef_table_end(out);
     EXPECT_TRUE(coef_close_writer(writer));
     EXPECT_EQ(coef_commit_outputs(), nullptr);
-    return file_read(dir / "t.h");
+    std::string bytes = file_read(dir / "t.h");
+    if (table_bytes != 0 && said == COEF_TABLE_WRITTEN) {
+        EXPECT_EQ(bytes.size(), table_bytes);
+    }
+    return bytes;
 }
 
 CoefForm q_form(int q_bits, int shift = 0)
@@ -1271,26 +1280,56 @@ TEST(CoefReadLine, JoinsCarriageReturnAndLineFeedAcrossReadBlocks)
     EXPECT_EQ(lines.back(), "1\n");
 }
 
+// Bytes of short and long lines, CRs alone and before LFs, and now and
+// then a run of a few hundred bytes without a line end.
+static std::string random_text(unsigned seed, std::size_t size)
+{
+    const char ALPHABET[] = "aaaaaaaaaaaaaaaaaaaa\r\n\n";
+    std::mt19937 random(seed);
+    std::string bytes;
+    int run_length = 0;
+    while (bytes.size() < size) {
+        if (run_length == 0 && random() % 50 == 0)
+            run_length = 200 + random() % 400;
+        if (run_length > 0) {
+            --run_length;
+            bytes.push_back(random() % 40 == 0 ? '\r' : 'b');
+        } else {
+            bytes.push_back(ALPHABET[random() % (sizeof ALPHABET - 1)]);
+        }
+    }
+    return bytes;
+}
+
+TEST(CoefReadLine, ReadsAFileOfAnySizeWholeWhateverItsBlock)
+{
+    // A short file's block is one byte more than the file, 512 at least;
+    // from 65535 bytes on it is the whole 64 KiB.
+    for (std::size_t size : {0, 1, 255, 256, 510, 511, 512, 513, 4095, 4096, 65534, 65535, 65536, 65537}) {
+        SCOPED_TRACE(size);
+        std::string bytes = random_text(static_cast<unsigned>(size), size);
+        EXPECT_EQ(read_file_lines(bytes), reference_lines(bytes));
+    }
+    // A file that grows once it is open (the open reads its 600 bytes, all
+    // there are then): its block was made for the short file, and the rest
+    // is read through it.
+    ScratchDir dir;
+    std::string start = random_text(5, 600);
+    std::string rest = random_text(7, 100000);
+    file_write(dir / "taps.txt", start);
+    CoefReader* reader = open(dir / "taps.txt");
+    ASSERT_NE(reader, nullptr);
+    file_write(dir / "taps.txt", start + rest);
+    EXPECT_EQ(read_lines(reader), reference_lines(start + rest));
+    coef_close_reader(reader);
+}
+
 TEST(CoefReadLine, SplitsLargeFilesLikeTheReference)
 {
     // Long and short lines, CRs alone and before LFs, across many blocks.
-    const char ALPHABET[] = "aaaaaaaaaaaaaaaaaaaa\r\n\n";
     for (unsigned seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(seed);
-        std::mt19937 random(seed);
-        std::string bytes;
-        int run_length = 0;
-        while (bytes.size() < 300000) {
-            // Now and then a long run without line ends.
-            if (run_length == 0 && random() % 50 == 0)
-                run_length = 200 + random() % 400;
-            if (run_length > 0) {
-                --run_length;
-                bytes.push_back(random() % 40 == 0 ? '\r' : 'b');
-            } else {
-                bytes.push_back(ALPHABET[random() % (sizeof ALPHABET - 1)]);
-            }
-        }
+        std::string bytes = random_text(seed, 300000);
         if (seed == 4)
             bytes[250000] = 26;  // a Ctrl-Z late in the file
         EXPECT_EQ(read_file_lines(bytes), reference_lines(bytes));

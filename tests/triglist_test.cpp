@@ -969,12 +969,15 @@ TEST(Triglist, SurvivesHostileInput)
 TEST(Triglist, ReportsMemoryThatRunsOut)
 {
     // The sanitizers' own allocators stand in the way of both ways to run
-    // out (see the same test of xfercoef).  A writer holds a 64 KiB block.
+    // out (see the same test of xfercoef).  A writer holds a block of the
+    // table's size, up to 64 KiB: at 64, 48 lines of 24 bytes.
     const std::string OUT_OF_MEMORY = "Error: out of memory\n";
     const std::string DYNAMIC = TRIGLIST_DYNAMIC_PATH;
     const Case cases[] = {
         {"the Cosine table's writer", {}, "64 c s\n", START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {"c"},
-         {.failing_sizes = "65536-66560", .program = DYNAMIC}, NATIVE_ONLY},
+         {.failing_sizes = "1152-1407", .program = DYNAMIC}, NATIVE_ONLY},
+        {"the Cosine table's writer at 16384, a 64 KiB block", {}, "16384 c s\n", START + COSINE_PROMPT,
+         OUT_OF_MEMORY, 1, {}, {"c"}, {.failing_sizes = "65536-66560", .program = DYNAMIC}, NATIVE_ONLY},
         {"a name longer than the memory there is", {}, "64 " + std::string((24 << 20) + 1, 'n') + "\n",
          START + COSINE_PROMPT, OUT_OF_MEMORY, 1, {}, {}, {.memory_limit = 32 << 20}, NATIVE_ONLY},
     };

@@ -1396,8 +1396,10 @@ TEST(Xfercoef, ReportsMemoryThatRunsOut)
     // out: a preloaded allocator that fails chosen sizes, and a limit on the
     // address space.  At size 1024 the complex data array takes 1024 * 16
     // bytes and 32 to align it, the W array 512 * 16 (511 factors and the 1
-    // before them) and 32 to align it; a
-    // reader and a writer each hold a 64 KiB block.
+    // before them) and 32 to align it.  The reader of the 3-tap file holds
+    // a block of 512 bytes beside its record, the least there is, and each
+    // writer of a 4-line table one of 256: no other allocation of the run
+    // falls between 256 and 1023 bytes.
     const std::string OUT_OF_MEMORY = "Error: out of memory\n";
     const std::string DYNAMIC = XFERCOEF_DYNAMIC_PATH;
     const std::string long_name((24 << 20) + 1, 'n');
@@ -1408,9 +1410,9 @@ TEST(Xfercoef, ReportsMemoryThatRunsOut)
         {"W array", {TAPS3}, "taps.txt 1024 re.txt im.txt\n", until_size(3) + "\nUnable to allocate complex W array\n",
          "", 1, {}, {"re.txt"}, {.failing_sizes = "8224-8224", .program = DYNAMIC}, NATIVE_ONLY},
         {"the tap file's reader", {TAPS3}, "taps.txt 4 re.txt im.txt\n", START, OUT_OF_MEMORY, 1, {}, {"re.txt"},
-         {.failing_sizes = "65536-66560", .program = DYNAMIC}, NATIVE_ONLY},
+         {.failing_sizes = "512-1023", .program = DYNAMIC}, NATIVE_ONLY},
         {"the real file's writer", {TAPS3}, "taps.txt 4 re.txt im.txt\n", until_size(3) + REAL_PROMPT, OUT_OF_MEMORY,
-         1, {}, {"re.txt"}, {.failing_sizes = "65536-66560", .failing_after = 1, .program = DYNAMIC}, NATIVE_ONLY},
+         1, {}, {"re.txt"}, {.failing_sizes = "256-511", .program = DYNAMIC}, NATIVE_ONLY},
         {"a name longer than the memory there is", {}, long_name + "\n", START, OUT_OF_MEMORY, 1, {}, {},
          {.memory_limit = 32 << 20}, NATIVE_ONLY},
     };

@@ -133,11 +133,12 @@ int main(int argc, char** argv)
     show_banner();
 
     int length = ask_length(input, natural);
+    std::size_t lines = natural ? static_cast<std::size_t>(length) : twiddle_table_lines(length);
 
     // Each table is opened as soon as its name is answered (it exists from
     // here on; both are put in place when the run has succeeded).
     ConsoleOutput cosine_table;
-    console_open_output("\n Name of Cosine table to be created: ", streams.row, 3, options, &cosine_table);
+    console_open_output("\n Name of Cosine table to be created: ", streams.row, 3, options, lines, &cosine_table);
     // Two writers on one file would interleave into a corrupted table: the
     // Sine table may not be the Cosine table's file under any name.
     const CoefKeptFile for_sine[4] = {
@@ -147,7 +148,7 @@ int main(int argc, char** argv)
         streams.row[2],
     };
     ConsoleOutput sine_table;
-    console_open_output(" Name of Sine table to be created: ", for_sine, 4, options, &sine_table);
+    console_open_output(" Name of Sine table to be created: ", for_sine, 4, options, lines, &sine_table);
 
     if (length <= THINKING_HARD_ABOVE)
         console_show("\n\n\t    Thinking . . .");
@@ -155,7 +156,6 @@ int main(int argc, char** argv)
         console_show("\n\n\t    Thinking hard . . .");
 
     // Each table goes out in runs as it is computed, in any form.
-    std::size_t lines = natural ? static_cast<std::size_t>(length) : twiddle_table_lines(length);
     const std::string order = natural ? " in natural order" : "";
     const std::string cosine_comment = "triglist: cosine table" + order + ", FFT length " + std::to_string(length);
     const std::string sine_comment = "triglist: sine table" + order + ", FFT length " + std::to_string(length);
