@@ -72,8 +72,11 @@ TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefTableWriter* cosi
     double theta = (pi * 2.0) / n;
     // Within a row group the triple step comes before the double step.
     const double steps[3] = {theta, theta * 3.0, theta * 2.0};
-    // The rows of a run of positions, rendered into each table at once.
-    constexpr int RUN = 64;
+    // The rows of a run of positions, rendered into each table at once.  32
+    // rather than more keeps the frame small, so that the frames below it
+    // reach fewer pages of the stack (with 64, the run at 1024 took 0.6
+    // more page faults on average), at 1.6 % more instructions at 16384.
+    constexpr int RUN = 32;
     double angles[3 * RUN];
     double cosines[3 * RUN];
     double sines[3 * RUN];
