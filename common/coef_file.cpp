@@ -4,6 +4,7 @@
 // run's outputs are in coef_writer.cpp).
 
 #include <bit>
+#include "code_placement.h"
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -82,7 +83,7 @@ static int os_standard_input()
     return fd;
 }
 
-bool coef_close_descriptor(int fd)
+COEF_HOT bool coef_close_descriptor(int fd)
 {
     return _close(fd) == 0;
 }
@@ -128,7 +129,7 @@ static CoefFileId reader_file(int fd, long long* size)
 }
 
 // The outputs' half asks the handle itself for what it needs besides.
-CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
+COEF_HOT CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
 {
     *status = CoefFileStatus{0, 0, 0, 0, -1, 0};
     return coef_descriptor_file(fd);
@@ -136,7 +137,7 @@ CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
 
 // The rule for the standard streams covers the files on a disk: a console
 // or a pipe between programs is nothing that an output could name.
-CoefFileId coef_standard_stream_file(int descriptor)
+COEF_HOT CoefFileId coef_standard_stream_file(int descriptor)
 {
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
     if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK)
@@ -179,7 +180,7 @@ static int os_standard_input()
     return fcntl(0, F_DUPFD_CLOEXEC, 3);
 }
 
-bool coef_close_descriptor(int fd)
+COEF_HOT bool coef_close_descriptor(int fd)
 {
     return close(fd) == 0 || errno == EINTR;
 }
@@ -202,7 +203,7 @@ static constexpr unsigned STATUS_FIELDS = STATX_MODE | STATX_NLINK | STATX_UID |
 // not call, so that a test can make exactly these calls fail; fstat stands
 // in where the kernel or a sandbox's filter refuses statx as such (it tells
 // no mount).
-static CoefFileId descriptor_file(int fd, CoefFileStatus* status, long long* size = nullptr)
+COEF_HOT static CoefFileId descriptor_file(int fd, CoefFileStatus* status, long long* size = nullptr)
 {
     unsigned wanted = STATX_TYPE | STATX_INO | (status != nullptr ? STATUS_FIELDS | STATX_MNT_ID : 0) |
                       (size != nullptr ? STATX_SIZE : 0);
@@ -254,7 +255,7 @@ CoefFileId coef_descriptor_file(int fd)
     return descriptor_file(fd, nullptr);
 }
 
-CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
+COEF_HOT CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
 {
     return descriptor_file(fd, status);
 }
@@ -264,7 +265,7 @@ static CoefFileId reader_file(int fd, long long* size)
     return descriptor_file(fd, nullptr, size);
 }
 
-CoefFileId coef_standard_stream_file(int descriptor)
+COEF_HOT CoefFileId coef_standard_stream_file(int descriptor)
 {
     return coef_descriptor_file(descriptor);
 }
@@ -276,13 +277,13 @@ static bool identified(const CoefFileId& file)
     return file.kind != COEF_FILE_UNIDENTIFIED && file.kind != COEF_FILE_EXEMPT;
 }
 
-bool coef_same_file(const CoefFileId& a, const CoefFileId& b)
+COEF_HOT bool coef_same_file(const CoefFileId& a, const CoefFileId& b)
 {
     bool same_volume = a.volume == b.volume || a.volume == COEF_VOLUME_UNKNOWN || b.volume == COEF_VOLUME_UNKNOWN;
     return identified(a) && identified(b) && same_volume && a.index == b.index && a.index_high == b.index_high;
 }
 
-CoefOpenResult coef_keep_apart(const CoefFileId& output, const CoefKeptFile* keep, int keep_count,
+COEF_HOT CoefOpenResult coef_keep_apart(const CoefFileId& output, const CoefKeptFile* keep, int keep_count,
                                const CoefKeptFile** kept)
 {
     if (output.kind == COEF_FILE_EXEMPT)
@@ -456,7 +457,7 @@ static void read_start(CoefReader* reader)
 
 // Moves the unread bytes to the start of the block and reads until the
 // window is full or the text ends.  The first Ctrl-Z ends the text.
-static void fill_window(CoefReader* reader)
+COEF_HOT static void fill_window(CoefReader* reader)
 {
     size_t unread = reader->length - reader->position;
     std::memmove(reader->block, reader->block + reader->position, unread);
@@ -486,7 +487,7 @@ static size_t read_block_size(long long size)
 }
 
 // The reader of an open descriptor (or of none: fd < 0, errno set).
-CoefOpenResult coef_reader_of_descriptor(int fd, CoefReader** reader)
+COEF_HOT CoefOpenResult coef_reader_of_descriptor(int fd, CoefReader** reader)
 {
     if (fd < 0)
         return errno == ENOMEM ? COEF_OPEN_OUT_OF_MEMORY : COEF_OPEN_FAILED;
@@ -527,7 +528,7 @@ CoefOpenResult coef_reader_of_descriptor(int fd, CoefReader** reader)
     return COEF_OPENED;
 }
 
-CoefFileId coef_reader_file(const CoefReader* reader)
+COEF_HOT CoefFileId coef_reader_file(const CoefReader* reader)
 {
     return reader->file;
 }
@@ -582,7 +583,7 @@ static size_t find_line_feed(const unsigned char* raw, size_t window, char* line
     return found != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(found) - raw) : window;
 }
 
-CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZE], size_t* length)
+COEF_HOT CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZE], size_t* length)
 {
     line[0] = '\0';
     *length = 0;
@@ -618,7 +619,7 @@ CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZ
     return COEF_READ_LINE;
 }
 
-CoefOpenResult coef_open(const char* name, CoefReader** reader)
+COEF_HOT CoefOpenResult coef_open(const char* name, CoefReader** reader)
 {
     return coef_reader_of_descriptor(os_open_for_reading(name), reader);
 }
@@ -640,7 +641,7 @@ void coef_rewind(CoefReader* reader)
     }
 }
 
-void coef_close_reader(CoefReader* reader)
+COEF_HOT void coef_close_reader(CoefReader* reader)
 {
     coef_close_descriptor(reader->fd);
     std::free(reader);

@@ -7,6 +7,7 @@
 // one), its manual lines and its test rows.
 
 #include <algorithm>
+#include "code_placement.h"
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -197,7 +198,7 @@ static bool printable_ascii(char c)
     return c >= ' ' && c <= '~';
 }
 
-std::string coef_printable_base_name(const char* file_name)
+COEF_HOT std::string coef_printable_base_name(const char* file_name)
 {
     return each_character_kept_or(base_name(file_name), printable_ascii, '?');
 }
@@ -696,7 +697,7 @@ static CoefLayout layout_of(const CoefForm& form)
                                                 : COEF_LINES;
 }
 
-std::size_t coef_table_bytes(const CoefForm& form, std::size_t count)
+COEF_HOT std::size_t coef_table_bytes(const CoefForm& form, std::size_t count)
 {
     if (layout_of(form) != COEF_LINES)
         return 0;
@@ -707,7 +708,7 @@ std::size_t coef_table_bytes(const CoefForm& form, std::size_t count)
     return count * static_cast<std::size_t>(line);
 }
 
-CoefTableOutcome coef_table_begin(CoefTableWriter* out, CoefWriter* writer, const CoefTable& table,
+COEF_HOT CoefTableOutcome coef_table_begin(CoefTableWriter* out, CoefWriter* writer, const CoefTable& table,
                                   const CoefForm& form)
 {
     int row = 0;
@@ -786,7 +787,7 @@ static void write_run(CoefTableWriter* out, const double* values, std::size_t co
         write_run_by_values(out, values, count, stride, sides);
 }
 
-CoefTableOutcome coef_table_add(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
+COEF_HOT CoefTableOutcome coef_table_add(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
                                 const CoefSides* sides)
 {
     CoefTableOutcome outcome = check_run(out, values, count, stride, sides);
@@ -798,7 +799,7 @@ CoefTableOutcome coef_table_add(CoefTableWriter* out, const double* values, std:
     return COEF_TABLE_WRITTEN;
 }
 
-void coef_table_end(CoefTableWriter* out)
+COEF_HOT void coef_table_end(CoefTableWriter* out)
 {
     const FormRow& row = FORMS[out->row];
     start(out, 0);
@@ -883,7 +884,7 @@ bool coef_form_option(int index, const char* value, CoefForm* form)
     }
 }
 
-bool coef_form_valid(const CoefForm& form)
+COEF_HOT bool coef_form_valid(const CoefForm& form)
 {
     bool q = form.q_bits > 0;
     bool gas = form.assembler == COEF_ASSEMBLER_GAS;

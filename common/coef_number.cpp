@@ -9,6 +9,7 @@
 // exact conversion.
 
 #include <bit>
+#include "code_placement.h"
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -322,7 +323,7 @@ static bool text_after(const NumberText& number, const char* line, std::size_t l
     return false;
 }
 
-CoefParseResult coef_parse_line(const char* line, std::size_t length, double* value, bool* text_after_number)
+COEF_HOT CoefParseResult coef_parse_line(const char* line, std::size_t length, double* value, bool* text_after_number)
 {
     NumberText number;
     CoefParseResult result = scan_line<true>(line, length, &number);

@@ -14,6 +14,7 @@
 // at a time by the core's path instead, which settles it as every other
 // way does.  So every line is the one that the other ways write.
 #include <cstddef>
+#include "code_placement.h"
 
 #include "coef_render_core.h"
 
@@ -309,7 +310,7 @@ void render_fours(const double* values, std::size_t count, char* out)
 
 }  // namespace
 
-void coef_render_lines_avx2(const double* values, std::size_t count, std::size_t stride, char* out)
+COEF_HOT void coef_render_lines_avx2(const double* values, std::size_t count, std::size_t stride, char* out)
 {
     if (stride == 1) {
         render_fours<1>(values, count, out);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "console.h"
+#include "code_placement.h"
 
 #include "coef_file.h"
 
@@ -26,7 +27,7 @@
 #include <unistd.h>
 #endif
 
-ConsoleStreams console_kept_streams()
+COEF_HOT ConsoleStreams console_kept_streams()
 {
     return ConsoleStreams{{
         {coef_standard_stream_file(0), "Error: %s is standard input\n"},
@@ -461,7 +462,7 @@ static void read_command_line(int argc, char** argv, const ConsoleProgram& progr
     }
 }
 
-ConsoleOutputOptions console_output_options()
+COEF_HOT ConsoleOutputOptions console_output_options()
 {
     ConsoleOutputOptions options = {CoefForm{}, check_value != nullptr, -1.0};
     for (int i = 0; i < COEF_FORM_OPTION_COUNT; ++i)
@@ -477,17 +478,17 @@ ConsoleOutputOptions console_output_options()
     return options;
 }
 
-ConsoleInputOptions console_input_options()
+COEF_HOT ConsoleInputOptions console_input_options()
 {
     return ConsoleInputOptions{strict_value != nullptr};
 }
 
-bool console_answers_are_arguments()
+COEF_HOT bool console_answers_are_arguments()
 {
     return answers_are_arguments();
 }
 
-void console_start(int argc, char** argv, const ConsoleProgram& program)
+COEF_HOT void console_start(int argc, char** argv, const ConsoleProgram& program)
 {
     int input = prepare_standard_streams();
     round_to_nearest();
@@ -501,7 +502,7 @@ void console_start(int argc, char** argv, const ConsoleProgram& program)
     read_command_line(argc, argv, program);
 }
 
-void console_show(const char* format, ...)
+COEF_HOT void console_show(const char* format, ...)
 {
     if (answers_are_arguments())
         return;
@@ -511,7 +512,7 @@ void console_show(const char* format, ...)
     va_end(arguments);
 }
 
-void console_clear_screen()
+COEF_HOT void console_clear_screen()
 {
     console_show("%c%c%c%c", 27, 91, 50, 74);
     console_show("%c%c%c", 27, 91, 72);
@@ -542,7 +543,7 @@ void console_fail_internal_check(const char* what)
     console_fail("Error: internal check failed: %s\n", what);
 }
 
-int console_finish()
+COEF_HOT int console_finish()
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         console_fail("Error writing standard output\n");
@@ -562,7 +563,7 @@ void console_input_open(ConsoleInput* input, int fd)
 
 // The next character without taking it: a byte, or EOF at the end of the
 // input or after a failure (the input's flags tell which).
-static int peek(ConsoleInput* in)
+COEF_HOT static int peek(ConsoleInput* in)
 {
     if (in->position < in->length)
         return in->block[in->position];
@@ -611,7 +612,7 @@ static ConsoleAnswer end_or_error(const ConsoleInput* in)
     return in->failed ? CONSOLE_READ_ERROR : CONSOLE_END;
 }
 
-ConsoleAnswer console_read_word(ConsoleInput* in, std::string* word)
+COEF_HOT ConsoleAnswer console_read_word(ConsoleInput* in, std::string* word)
 {
     int c = skip_white_space(in);
     if (c == EOF)
@@ -630,7 +631,7 @@ ConsoleAnswer console_read_word(ConsoleInput* in, std::string* word)
     return in->failed ? CONSOLE_READ_ERROR : CONSOLE_ANSWER;
 }
 
-ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value)
+COEF_HOT ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value)
 {
     int c = skip_white_space(in);
     if (c == EOF)
@@ -708,7 +709,7 @@ static const char* take_argument()
 #endif
 }
 
-void console_ask_name(const char* prompt, std::string* name)
+COEF_HOT void console_ask_name(const char* prompt, std::string* name)
 {
     if (answers_are_arguments()) {
         *name = take_argument();
@@ -733,7 +734,7 @@ void console_ask_name(const char* prompt, std::string* name)
 
 // A number's sign and digits are the same bytes in UTF-8 and in every code
 // page that cmd writes in: a piped number needs no reading in one.
-long long console_ask_number(const char* prompt, const char* not_a_number_message)
+COEF_HOT long long console_ask_number(const char* prompt, const char* not_a_number_message)
 {
     long long value = 0;
     if (answers_are_arguments()) {
@@ -834,7 +835,7 @@ static bool report_within(const char* name, const CoefWithin& within, double tol
     console_fail("       line %lld:%s\n", within.line, within.text);
 }
 
-void console_open_output(const char* prompt, const CoefKeptFile* kept, int kept_count,
+COEF_HOT void console_open_output(const char* prompt, const CoefKeptFile* kept, int kept_count,
                          const ConsoleOutputOptions& options, std::size_t count, ConsoleOutput* output)
 {
     console_ask_name(prompt, &output->name);
@@ -875,7 +876,7 @@ void console_fail_table(const ConsoleOutput& output, CoefTableOutcome outcome)
     console_fail_internal_check("a cosine or sine");
 }
 
-void console_begin_table(ConsoleOutput* output, const ConsoleOutput* first, const char* comment, std::size_t count,
+COEF_HOT void console_begin_table(ConsoleOutput* output, const ConsoleOutput* first, const char* comment, std::size_t count,
                          const ConsoleOutputOptions& options)
 {
     CoefTable table = {comment, output->name.c_str(), count, first != nullptr ? first->name.c_str() : nullptr};
@@ -884,7 +885,7 @@ void console_begin_table(ConsoleOutput* output, const ConsoleOutput* first, cons
         console_fail_table(*output, outcome);
 }
 
-bool console_close_output(ConsoleOutput* output, const ConsoleOutputOptions& options)
+COEF_HOT bool console_close_output(ConsoleOutput* output, const ConsoleOutputOptions& options)
 {
     coef_table_end(&output->table);
     const char* name = output->name.c_str();

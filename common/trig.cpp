@@ -12,6 +12,7 @@
 // has.
 
 #include "trig.h"
+#include "code_placement.h"
 
 #include "cpu_features.h"
 #include "trig_fast_phase.h"
@@ -40,7 +41,7 @@ bool trig_cos_sin_fused(double a, double* cosine, double* sine)
     return trig_cos_sin_dekker(a, cosine, sine);
 }
 
-bool trig_cos_sin_many_fused(const double* angles, int count, double* cosines, double* sines)
+COEF_HOT bool trig_cos_sin_many_fused(const double* angles, int count, double* cosines, double* sines)
 {
     return trig_cos_sin_many_dekker(angles, count, cosines, sines);
 }
@@ -69,7 +70,7 @@ bool trig_cos_sin(double a, double* cosine, double* sine)
     return trig_cos_sin_dekker(a, cosine, sine);
 }
 
-bool trig_cos_sin_many(const double* angles, int count, double* cosines, double* sines)
+COEF_HOT bool trig_cos_sin_many(const double* angles, int count, double* cosines, double* sines)
 {
     if (cpu_features().fused_multiply_add)
         return trig_cos_sin_many_fused(angles, count, cosines, sines);

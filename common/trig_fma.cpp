@@ -6,6 +6,7 @@
 // for the instruction can stand in for code that the other processors run.
 
 #include "trig_fast_phase.h"
+#include "code_placement.h"
 
 #if !defined(__FMA__) && !defined(__aarch64__)
 #error "compile this file with the fused multiply-add enabled (-mfma)"
@@ -16,7 +17,7 @@ bool trig_cos_sin_fused(double a, double* cosine, double* sine)
     return trig_cos_sin_of<true>(a, cosine, sine);
 }
 
-bool trig_cos_sin_many_fused(const double* angles, int count, double* cosines, double* sines)
+COEF_HOT bool trig_cos_sin_many_fused(const double* angles, int count, double* cosines, double* sines)
 {
     return trig_cos_sin_many_of<true>(angles, count, cosines, sines);
 }

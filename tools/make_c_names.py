@@ -467,6 +467,8 @@ def main():
     out.write('// Each name is followed by a zero byte in one string, and C_NAMES_TAKEN_AT\n')
     out.write('// tells where each begins: a table of pointers would need a relocation\n')
     out.write('// for each name in a position-independent program, made at every start.\n')
+    out.write('// Only C arrays and assembler data read them: COEF_COLD_TABLE\n')
+    out.write('// (code_placement.h) keeps them apart from the tables that every run reads.\n')
     ordered = sorted(names)
     at, offsets = 0, []
     for name in ordered:
@@ -474,10 +476,10 @@ def main():
         at += len(name) + 1
     if at > 65535:
         fail('the names take %d bytes, more than 16-bit places reach' % at)
-    out.write('static const char C_NAMES_TAKEN[] =\n')
+    out.write('COEF_COLD_TABLE static const char C_NAMES_TAKEN[] =\n')
     write_wrapped(out, [' "%s\\0"' % name for name in ordered])
     out.write(';\n')
-    out.write('static const std::uint16_t C_NAMES_TAKEN_AT[] = {\n')
+    out.write('COEF_COLD_TABLE static const std::uint16_t C_NAMES_TAKEN_AT[] = {\n')
     write_wrapped(out, [' %d,' % offset for offset in offsets])
     out.write('\n};\n')
 

@@ -220,8 +220,10 @@ def main():
     out.write('// above 2^-%d, and no midpoint between two doubles, two floats or two\n' % SMALLEST_BITS)
     out.write('// Q integers of Q1 to Q31 lies in [t, t + 2^-128]: the stored bits decide\n')
     out.write('// every value\'s rounding to each, and its side against every double.\n')
+    out.write('// Only the natural order reads it: COEF_COLD_TABLE (code_placement.h)\n')
+    out.write('// keeps it apart from the tables that every run reads.\n')
     out.write('static constexpr int NATURAL_OCTANT_ROWS = %d;\n' % OCTANT)
-    out.write('static constexpr std::uint64_t NATURAL_OCTANT[NATURAL_OCTANT_ROWS][4] = {\n')
+    out.write('COEF_COLD_TABLE static constexpr std::uint64_t NATURAL_OCTANT[NATURAL_OCTANT_ROWS][4] = {\n')
     for k, (c, s) in enumerate(rows, start=1):
         out.write('    {%s, %s},  // %d\n' % (words(c), words(s), k))
     out.write('};\n')

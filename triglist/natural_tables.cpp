@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "code_placement.h"
+
 // NATURAL_OCTANT[k'' - 1]: the cosine's and the sine's T = floor(v * 2^128)
 // of 2*pi*k''/16384, k'' from 1 to 2048, each in two words, the high first.
 // For every stored v, with t = T * 2^-128, the generator proves

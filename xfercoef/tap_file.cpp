@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tap_file.h"
+#include "code_placement.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -26,7 +27,7 @@ static void begin(TapCount* count)
     count->text_after_line[0] = '\0';
 }
 
-void tap_file_read_lines(CoefReader* tap_file, TapCount* count, double taps[MAX_TAP_COUNT], bool strict)
+COEF_HOT void tap_file_read_lines(CoefReader* tap_file, TapCount* count, double taps[MAX_TAP_COUNT], bool strict)
 {
     begin(count);
     // Strict: the last line read was a first piece of a longer line, cut

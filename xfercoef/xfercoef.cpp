@@ -11,6 +11,7 @@
 // byte, oddities included: users and their scripts rely on them.
 
 #include <cstdio>
+#include "code_placement.h"
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
@@ -190,7 +191,7 @@ const Part IMAGINARY_PARTS = {&ComplexSample::im, "imaginary parts"};
 // Writes one part of every entry to an output and closes it; checking, the
 // result tells whether its file holds what would be written.  first: null
 // for the real parts, the real parts' output for the imaginary parts.
-static bool write_part(ConsoleOutput* output, const ConsoleOutput* first, const ComplexSample* data, int fft_size,
+COEF_HOT static bool write_part(ConsoleOutput* output, const ConsoleOutput* first, const ComplexSample* data, int fft_size,
                        const Part& part, const ConsoleOutputOptions& options, const std::string& tap_name)
 {
     int entries = written_entries(fft_size);
