@@ -4,12 +4,12 @@
 // run's outputs are in coef_writer.cpp).
 
 #include <bit>
-#include "code_placement.h"
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "code_placement.h"
 #include "coef_file.h"
 #include "coef_file_internal.h"
 
@@ -83,7 +83,8 @@ static int os_standard_input()
     return fd;
 }
 
-COEF_HOT bool coef_close_descriptor(int fd)
+COEF_HOT
+bool coef_close_descriptor(int fd)
 {
     return _close(fd) == 0;
 }
@@ -129,7 +130,8 @@ static CoefFileId reader_file(int fd, long long* size)
 }
 
 // The outputs' half asks the handle itself for what it needs besides.
-COEF_HOT CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
+COEF_HOT
+CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
 {
     *status = CoefFileStatus{0, 0, 0, 0, -1, 0};
     return coef_descriptor_file(fd);
@@ -137,7 +139,8 @@ COEF_HOT CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
 
 // The rule for the standard streams covers the files on a disk: a console
 // or a pipe between programs is nothing that an output could name.
-COEF_HOT CoefFileId coef_standard_stream_file(int descriptor)
+COEF_HOT
+CoefFileId coef_standard_stream_file(int descriptor)
 {
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
     if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK)
@@ -180,7 +183,8 @@ static int os_standard_input()
     return fcntl(0, F_DUPFD_CLOEXEC, 3);
 }
 
-COEF_HOT bool coef_close_descriptor(int fd)
+COEF_HOT
+bool coef_close_descriptor(int fd)
 {
     return close(fd) == 0 || errno == EINTR;
 }
@@ -203,7 +207,8 @@ static constexpr unsigned STATUS_FIELDS = STATX_MODE | STATX_NLINK | STATX_UID |
 // not call, so that a test can make exactly these calls fail; fstat stands
 // in where the kernel or a sandbox's filter refuses statx as such (it tells
 // no mount).
-COEF_HOT static CoefFileId descriptor_file(int fd, CoefFileStatus* status, long long* size = nullptr)
+COEF_HOT
+static CoefFileId descriptor_file(int fd, CoefFileStatus* status, long long* size = nullptr)
 {
     unsigned wanted = STATX_TYPE | STATX_INO | (status != nullptr ? STATUS_FIELDS | STATX_MNT_ID : 0) |
                       (size != nullptr ? STATX_SIZE : 0);
@@ -255,7 +260,8 @@ CoefFileId coef_descriptor_file(int fd)
     return descriptor_file(fd, nullptr);
 }
 
-COEF_HOT CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
+COEF_HOT
+CoefFileId coef_descriptor_status(int fd, CoefFileStatus* status)
 {
     return descriptor_file(fd, status);
 }
@@ -265,7 +271,8 @@ static CoefFileId reader_file(int fd, long long* size)
     return descriptor_file(fd, nullptr, size);
 }
 
-COEF_HOT CoefFileId coef_standard_stream_file(int descriptor)
+COEF_HOT
+CoefFileId coef_standard_stream_file(int descriptor)
 {
     return coef_descriptor_file(descriptor);
 }
@@ -277,13 +284,15 @@ static bool identified(const CoefFileId& file)
     return file.kind != COEF_FILE_UNIDENTIFIED && file.kind != COEF_FILE_EXEMPT;
 }
 
-COEF_HOT bool coef_same_file(const CoefFileId& a, const CoefFileId& b)
+COEF_HOT
+bool coef_same_file(const CoefFileId& a, const CoefFileId& b)
 {
     bool same_volume = a.volume == b.volume || a.volume == COEF_VOLUME_UNKNOWN || b.volume == COEF_VOLUME_UNKNOWN;
     return identified(a) && identified(b) && same_volume && a.index == b.index && a.index_high == b.index_high;
 }
 
-COEF_HOT CoefOpenResult coef_keep_apart(const CoefFileId& output, const CoefKeptFile* keep, int keep_count,
+COEF_HOT
+CoefOpenResult coef_keep_apart(const CoefFileId& output, const CoefKeptFile* keep, int keep_count,
                                const CoefKeptFile** kept)
 {
     if (output.kind == COEF_FILE_EXEMPT)
@@ -457,7 +466,8 @@ static void read_start(CoefReader* reader)
 
 // Moves the unread bytes to the start of the block and reads until the
 // window is full or the text ends.  The first Ctrl-Z ends the text.
-COEF_HOT static void fill_window(CoefReader* reader)
+COEF_HOT
+static void fill_window(CoefReader* reader)
 {
     size_t unread = reader->length - reader->position;
     std::memmove(reader->block, reader->block + reader->position, unread);
@@ -487,7 +497,8 @@ static size_t read_block_size(long long size)
 }
 
 // The reader of an open descriptor (or of none: fd < 0, errno set).
-COEF_HOT CoefOpenResult coef_reader_of_descriptor(int fd, CoefReader** reader)
+COEF_HOT
+CoefOpenResult coef_reader_of_descriptor(int fd, CoefReader** reader)
 {
     if (fd < 0)
         return errno == ENOMEM ? COEF_OPEN_OUT_OF_MEMORY : COEF_OPEN_FAILED;
@@ -528,7 +539,8 @@ COEF_HOT CoefOpenResult coef_reader_of_descriptor(int fd, CoefReader** reader)
     return COEF_OPENED;
 }
 
-COEF_HOT CoefFileId coef_reader_file(const CoefReader* reader)
+COEF_HOT
+CoefFileId coef_reader_file(const CoefReader* reader)
 {
     return reader->file;
 }
@@ -583,7 +595,8 @@ static size_t find_line_feed(const unsigned char* raw, size_t window, char* line
     return found != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(found) - raw) : window;
 }
 
-COEF_HOT CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZE], size_t* length)
+COEF_HOT
+CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_BUFFER_SIZE], size_t* length)
 {
     line[0] = '\0';
     *length = 0;
@@ -619,7 +632,8 @@ COEF_HOT CoefReadResult coef_read_line(CoefReader* reader, char line[COEF_LINE_B
     return COEF_READ_LINE;
 }
 
-COEF_HOT CoefOpenResult coef_open(const char* name, CoefReader** reader)
+COEF_HOT
+CoefOpenResult coef_open(const char* name, CoefReader** reader)
 {
     return coef_reader_of_descriptor(os_open_for_reading(name), reader);
 }
@@ -641,7 +655,8 @@ void coef_rewind(CoefReader* reader)
     }
 }
 
-COEF_HOT void coef_close_reader(CoefReader* reader)
+COEF_HOT
+void coef_close_reader(CoefReader* reader)
 {
     coef_close_descriptor(reader->fd);
     std::free(reader);

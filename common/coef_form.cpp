@@ -7,12 +7,12 @@
 // one), its manual lines and its test rows.
 
 #include <algorithm>
-#include "code_placement.h"
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "code_placement.h"
 #include "coef_file.h"
 #include "coef_file_internal.h"
 
@@ -198,7 +198,8 @@ static bool printable_ascii(char c)
     return c >= ' ' && c <= '~';
 }
 
-COEF_HOT std::string coef_printable_base_name(const char* file_name)
+COEF_HOT
+std::string coef_printable_base_name(const char* file_name)
 {
     return each_character_kept_or(base_name(file_name), printable_ascii, '?');
 }
@@ -697,7 +698,8 @@ static CoefLayout layout_of(const CoefForm& form)
                                                 : COEF_LINES;
 }
 
-COEF_HOT std::size_t coef_table_bytes(const CoefForm& form, std::size_t count)
+COEF_HOT
+std::size_t coef_table_bytes(const CoefForm& form, std::size_t count)
 {
     if (layout_of(form) != COEF_LINES)
         return 0;
@@ -708,7 +710,8 @@ COEF_HOT std::size_t coef_table_bytes(const CoefForm& form, std::size_t count)
     return count * static_cast<std::size_t>(line);
 }
 
-COEF_HOT CoefTableOutcome coef_table_begin(CoefTableWriter* out, CoefWriter* writer, const CoefTable& table,
+COEF_HOT
+CoefTableOutcome coef_table_begin(CoefTableWriter* out, CoefWriter* writer, const CoefTable& table,
                                   const CoefForm& form)
 {
     int row = 0;
@@ -787,7 +790,8 @@ static void write_run(CoefTableWriter* out, const double* values, std::size_t co
         write_run_by_values(out, values, count, stride, sides);
 }
 
-COEF_HOT CoefTableOutcome coef_table_add(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
+COEF_HOT
+CoefTableOutcome coef_table_add(CoefTableWriter* out, const double* values, std::size_t count, std::size_t stride,
                                 const CoefSides* sides)
 {
     CoefTableOutcome outcome = check_run(out, values, count, stride, sides);
@@ -799,7 +803,8 @@ COEF_HOT CoefTableOutcome coef_table_add(CoefTableWriter* out, const double* val
     return COEF_TABLE_WRITTEN;
 }
 
-COEF_HOT void coef_table_end(CoefTableWriter* out)
+COEF_HOT
+void coef_table_end(CoefTableWriter* out)
 {
     const FormRow& row = FORMS[out->row];
     start(out, 0);
@@ -884,7 +889,8 @@ bool coef_form_option(int index, const char* value, CoefForm* form)
     }
 }
 
-COEF_HOT bool coef_form_valid(const CoefForm& form)
+COEF_HOT
+bool coef_form_valid(const CoefForm& form)
 {
     bool q = form.q_bits > 0;
     bool gas = form.assembler == COEF_ASSEMBLER_GAS;

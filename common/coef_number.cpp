@@ -9,7 +9,6 @@
 // exact conversion.
 
 #include <bit>
-#include "code_placement.h"
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -17,6 +16,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "code_placement.h"
 #include "coef_file.h"
 #include "pow10_table.h"
 #include "wide_multiply.h"
@@ -323,7 +323,8 @@ static bool text_after(const NumberText& number, const char* line, std::size_t l
     return false;
 }
 
-COEF_HOT CoefParseResult coef_parse_line(const char* line, std::size_t length, double* value, bool* text_after_number)
+COEF_HOT
+CoefParseResult coef_parse_line(const char* line, std::size_t length, double* value, bool* text_after_number)
 {
     NumberText number;
     CoefParseResult result = scan_line<true>(line, length, &number);

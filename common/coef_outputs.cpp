@@ -5,7 +5,6 @@
 // are coef_writer.cpp's.
 
 #include <atomic>
-#include "code_placement.h"
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include <ctime>
 #include <cwchar>
 
+#include "code_placement.h"
 #include "coef_file.h"
 #include "coef_file_internal.h"
 
@@ -282,7 +282,8 @@ static HANDLE handle_of(int fd)
 
 // The path of the open file itself, as the system names it now
 // (\\?\C:\...), or null.
-COEF_HOT static wchar_t* real_path(HANDLE handle)
+COEF_HOT
+static wchar_t* real_path(HANDLE handle)
 {
     const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
     DWORD size = GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
@@ -608,7 +609,8 @@ static bool same_file_by_name(const char* path, const CoefFileId& file)
 // (directly) is; else the kernel's absolute name for the descriptor, else
 // the name resolved, either one taken only when it leads to this very
 // file; or null.
-COEF_HOT static char* real_path(int fd, const char* name, bool directly, const CoefFileId& file)
+COEF_HOT
+static char* real_path(int fd, const char* name, bool directly, const CoefFileId& file)
 {
     struct stat named;
     if (directly || (lstat(name, &named) == 0 && !S_ISLNK(named.st_mode) && is_file(named, file))) {
@@ -939,12 +941,14 @@ static void release_after_failure()
 
 static bool ends_installed = false;
 
-COEF_HOT static void discard_at_exit()
+COEF_HOT
+static void discard_at_exit()
 {
     coef_discard_outputs();
 }
 
-COEF_HOT CoefOpenResult coef_open_output(const char* name, const CoefKeptFile* keep, int keep_count, const CoefKeptFile** kept,
+COEF_HOT
+CoefOpenResult coef_open_output(const char* name, const CoefKeptFile* keep, int keep_count, const CoefKeptFile** kept,
                                 CoefOutput** opened, int* write_fd, bool* in_place, CoefFileId* identity)
 {
     release_after_failure();
@@ -1002,12 +1006,14 @@ COEF_HOT CoefOpenResult coef_open_output(const char* name, const CoefKeptFile* k
     return COEF_OPENED;
 }
 
-COEF_HOT void coef_output_written(CoefOutput* output, bool written)
+COEF_HOT
+void coef_output_written(CoefOutput* output, bool written)
 {
     output->finished = written;
 }
 
-COEF_HOT long long coef_write_descriptor(int fd, const void* bytes, std::size_t size)
+COEF_HOT
+long long coef_write_descriptor(int fd, const void* bytes, std::size_t size)
 {
     return os_write(fd, bytes, size);
 }
@@ -1020,7 +1026,8 @@ bool coef_empty_descriptor(int fd)
 // ---------------------------------------------------------------------------
 // Putting the outputs in place
 
-COEF_HOT const char* coef_commit_outputs()
+COEF_HOT
+const char* coef_commit_outputs()
 {
     release_after_failure();
     // The name of the output that failed, kept for the caller's message.
@@ -1059,7 +1066,8 @@ COEF_HOT const char* coef_commit_outputs()
     return failed_name;
 }
 
-COEF_HOT void coef_discard_outputs()
+COEF_HOT
+void coef_discard_outputs()
 {
     release_after_failure();
     coef_close_writers_unwritten();

@@ -14,10 +14,10 @@
 // four values at a time in vector lanes instead.  All write the same bytes.
 
 #include <charconv>
-#include "code_placement.h"
 #include <cstdint>
 #include <cstring>
 
+#include "code_placement.h"
 #include "coef_file.h"
 #include "coef_render_core.h"
 #include "cpu_features.h"
@@ -49,12 +49,14 @@ __attribute__((cold)) Decimal coef_render_exact_decimal(std::uint64_t magnitude_
     return Decimal{d, text[17] == '-' ? -value : value};
 }
 
-COEF_HOT void coef_render_line(double value, char line[COEF_LINE_BYTES])
+COEF_HOT
+void coef_render_line(double value, char line[COEF_LINE_BYTES])
 {
     render_line<BEST_IS_SSE2>(value, line);
 }
 
-COEF_HOT void coef_render_lines(const double* values, std::size_t count, std::size_t stride, char* out)
+COEF_HOT
+void coef_render_lines(const double* values, std::size_t count, std::size_t stride, char* out)
 {
     const CpuFeatures& features = cpu_features();
 #ifdef COEF_RENDER_HAS_AVX2_UNIT

@@ -14,8 +14,8 @@
 // at a time by the core's path instead, which settles it as every other
 // way does.  So every line is the one that the other ways write.
 #include <cstddef>
-#include "code_placement.h"
 
+#include "code_placement.h"
 #include "coef_render_core.h"
 
 #if !defined(__AVX2__) || !defined(__BMI2__) || !defined(__LZCNT__)
@@ -310,7 +310,8 @@ void render_fours(const double* values, std::size_t count, char* out)
 
 }  // namespace
 
-COEF_HOT void coef_render_lines_avx2(const double* values, std::size_t count, std::size_t stride, char* out)
+COEF_HOT
+void coef_render_lines_avx2(const double* values, std::size_t count, std::size_t stride, char* out)
 {
     if (stride == 1) {
         render_fours<1>(values, count, out);

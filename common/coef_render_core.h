@@ -7,10 +7,10 @@
 #pragma once
 
 #include <bit>
-#include "code_placement.h"
 #include <cstdint>
 #include <cstring>
 
+#include "code_placement.h"
 #include "coef_file.h"
 #include "pow10_table.h"
 #include "wide_multiply.h"
@@ -107,7 +107,8 @@ static inline Decimal decimal_from_rounded(std::uint64_t q, int p)
 // The answer from the whole 192-bit product P.  Out of line, and taking
 // the scaling again from the bits, so that the common path below keeps
 // nothing alive for it.
-COEF_HOT __attribute__((noinline)) static Decimal whole_product_fifteen_digits(std::uint64_t bits)
+COEF_HOT
+__attribute__((noinline)) static Decimal whole_product_fifteen_digits(std::uint64_t bits)
 {
     Scaling scaling = scaling_of(bits);
     int top_shift = scaling.top_shift;

@@ -6,9 +6,9 @@
 // comparison with the stored file (coef_check.cpp).
 
 #include <cstdlib>
-#include "code_placement.h"
 #include <cstring>
 
+#include "code_placement.h"
 #include "coef_file.h"
 #include "coef_file_internal.h"
 
@@ -28,7 +28,8 @@ static bool write_all(int fd, const char* bytes, std::size_t size)
     return true;
 }
 
-COEF_HOT static void write_block(CoefWriter* writer)
+COEF_HOT
+static void write_block(CoefWriter* writer)
 {
     if (writer->check != nullptr) {
         coef_check_block(writer);
@@ -89,7 +90,8 @@ void coef_free_writer(CoefWriter* writer)
     std::free(writer);
 }
 
-COEF_HOT void coef_close_writers_unwritten()
+COEF_HOT
+void coef_close_writers_unwritten()
 {
     while (open_writers != nullptr) {
         CoefWriter* writer = open_writers;
@@ -102,7 +104,8 @@ COEF_HOT void coef_close_writers_unwritten()
     }
 }
 
-COEF_HOT CoefOpenResult coef_create(const char* name, const CoefKeptFile* keep, int keep_count, CoefWriter** writer,
+COEF_HOT
+CoefOpenResult coef_create(const char* name, const CoefKeptFile* keep, int keep_count, CoefWriter** writer,
                            const CoefKeptFile** kept, std::size_t table_bytes)
 {
     // The memory first, so that a file is never touched for a writer that
@@ -124,12 +127,14 @@ COEF_HOT CoefOpenResult coef_create(const char* name, const CoefKeptFile* keep, 
     return COEF_OPENED;
 }
 
-COEF_HOT bool coef_writer_in_place(const CoefWriter* writer)
+COEF_HOT
+bool coef_writer_in_place(const CoefWriter* writer)
 {
     return writer->in_place;
 }
 
-COEF_HOT bool coef_write_value(CoefWriter* writer, double value)
+COEF_HOT
+bool coef_write_value(CoefWriter* writer, double value)
 {
     std::size_t room = writer->capacity - writer->used;
     if (room >= COEF_LINE_BYTES) {
@@ -150,7 +155,8 @@ COEF_HOT bool coef_write_value(CoefWriter* writer, double value)
     return !writer->failed;
 }
 
-COEF_HOT bool coef_write_values(CoefWriter* writer, const double* values, std::size_t count, std::size_t stride)
+COEF_HOT
+bool coef_write_values(CoefWriter* writer, const double* values, std::size_t count, std::size_t stride)
 {
     while (count > 0) {
         std::size_t room = writer->capacity - writer->used;
@@ -188,7 +194,8 @@ bool coef_write_bytes(CoefWriter* writer, const char* bytes, std::size_t size)
     return !writer->failed;
 }
 
-COEF_HOT bool coef_close_writer(CoefWriter* writer)
+COEF_HOT
+bool coef_close_writer(CoefWriter* writer)
 {
     write_block(writer);
     bool closed = coef_close_descriptor(writer->fd);
@@ -198,7 +205,8 @@ COEF_HOT bool coef_close_writer(CoefWriter* writer)
     return written;
 }
 
-COEF_HOT CoefFileId coef_writer_file(const CoefWriter* writer)
+COEF_HOT
+CoefFileId coef_writer_file(const CoefWriter* writer)
 {
     return writer->file;
 }

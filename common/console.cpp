@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "console.h"
-#include "code_placement.h"
 
+#include "code_placement.h"
 #include "coef_file.h"
 
 #include <cerrno>
@@ -27,7 +27,8 @@
 #include <unistd.h>
 #endif
 
-COEF_HOT ConsoleStreams console_kept_streams()
+COEF_HOT
+ConsoleStreams console_kept_streams()
 {
     return ConsoleStreams{{
         {coef_standard_stream_file(0), "Error: %s is standard input\n"},
@@ -462,7 +463,8 @@ static void read_command_line(int argc, char** argv, const ConsoleProgram& progr
     }
 }
 
-COEF_HOT ConsoleOutputOptions console_output_options()
+COEF_HOT
+ConsoleOutputOptions console_output_options()
 {
     ConsoleOutputOptions options = {CoefForm{}, check_value != nullptr, -1.0};
     for (int i = 0; i < COEF_FORM_OPTION_COUNT; ++i)
@@ -478,17 +480,20 @@ COEF_HOT ConsoleOutputOptions console_output_options()
     return options;
 }
 
-COEF_HOT ConsoleInputOptions console_input_options()
+COEF_HOT
+ConsoleInputOptions console_input_options()
 {
     return ConsoleInputOptions{strict_value != nullptr};
 }
 
-COEF_HOT bool console_answers_are_arguments()
+COEF_HOT
+bool console_answers_are_arguments()
 {
     return answers_are_arguments();
 }
 
-COEF_HOT void console_start(int argc, char** argv, const ConsoleProgram& program)
+COEF_HOT
+void console_start(int argc, char** argv, const ConsoleProgram& program)
 {
     int input = prepare_standard_streams();
     round_to_nearest();
@@ -502,7 +507,8 @@ COEF_HOT void console_start(int argc, char** argv, const ConsoleProgram& program
     read_command_line(argc, argv, program);
 }
 
-COEF_HOT void console_show(const char* format, ...)
+COEF_HOT
+void console_show(const char* format, ...)
 {
     if (answers_are_arguments())
         return;
@@ -512,7 +518,8 @@ COEF_HOT void console_show(const char* format, ...)
     va_end(arguments);
 }
 
-COEF_HOT void console_clear_screen()
+COEF_HOT
+void console_clear_screen()
 {
     console_show("%c%c%c%c", 27, 91, 50, 74);
     console_show("%c%c%c", 27, 91, 72);
@@ -543,7 +550,8 @@ void console_fail_internal_check(const char* what)
     console_fail("Error: internal check failed: %s\n", what);
 }
 
-COEF_HOT int console_finish()
+COEF_HOT
+int console_finish()
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         console_fail("Error writing standard output\n");
@@ -563,7 +571,8 @@ void console_input_open(ConsoleInput* input, int fd)
 
 // The next character without taking it: a byte, or EOF at the end of the
 // input or after a failure (the input's flags tell which).
-COEF_HOT static int peek(ConsoleInput* in)
+COEF_HOT
+static int peek(ConsoleInput* in)
 {
     if (in->position < in->length)
         return in->block[in->position];
@@ -612,7 +621,8 @@ static ConsoleAnswer end_or_error(const ConsoleInput* in)
     return in->failed ? CONSOLE_READ_ERROR : CONSOLE_END;
 }
 
-COEF_HOT ConsoleAnswer console_read_word(ConsoleInput* in, std::string* word)
+COEF_HOT
+ConsoleAnswer console_read_word(ConsoleInput* in, std::string* word)
 {
     int c = skip_white_space(in);
     if (c == EOF)
@@ -631,7 +641,8 @@ COEF_HOT ConsoleAnswer console_read_word(ConsoleInput* in, std::string* word)
     return in->failed ? CONSOLE_READ_ERROR : CONSOLE_ANSWER;
 }
 
-COEF_HOT ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value)
+COEF_HOT
+ConsoleAnswer console_read_whole_number(ConsoleInput* in, long long* value)
 {
     int c = skip_white_space(in);
     if (c == EOF)
@@ -709,7 +720,8 @@ static const char* take_argument()
 #endif
 }
 
-COEF_HOT void console_ask_name(const char* prompt, std::string* name)
+COEF_HOT
+void console_ask_name(const char* prompt, std::string* name)
 {
     if (answers_are_arguments()) {
         *name = take_argument();
@@ -734,7 +746,8 @@ COEF_HOT void console_ask_name(const char* prompt, std::string* name)
 
 // A number's sign and digits are the same bytes in UTF-8 and in every code
 // page that cmd writes in: a piped number needs no reading in one.
-COEF_HOT long long console_ask_number(const char* prompt, const char* not_a_number_message)
+COEF_HOT
+long long console_ask_number(const char* prompt, const char* not_a_number_message)
 {
     long long value = 0;
     if (answers_are_arguments()) {
@@ -835,7 +848,8 @@ static bool report_within(const char* name, const CoefWithin& within, double tol
     console_fail("       line %lld:%s\n", within.line, within.text);
 }
 
-COEF_HOT void console_open_output(const char* prompt, const CoefKeptFile* kept, int kept_count,
+COEF_HOT
+void console_open_output(const char* prompt, const CoefKeptFile* kept, int kept_count,
                          const ConsoleOutputOptions& options, std::size_t count, ConsoleOutput* output)
 {
     console_ask_name(prompt, &output->name);
@@ -876,7 +890,8 @@ void console_fail_table(const ConsoleOutput& output, CoefTableOutcome outcome)
     console_fail_internal_check("a cosine or sine");
 }
 
-COEF_HOT void console_begin_table(ConsoleOutput* output, const ConsoleOutput* first, const char* comment, std::size_t count,
+COEF_HOT
+void console_begin_table(ConsoleOutput* output, const ConsoleOutput* first, const char* comment, std::size_t count,
                          const ConsoleOutputOptions& options)
 {
     CoefTable table = {comment, output->name.c_str(), count, first != nullptr ? first->name.c_str() : nullptr};
@@ -885,7 +900,8 @@ COEF_HOT void console_begin_table(ConsoleOutput* output, const ConsoleOutput* fi
         console_fail_table(*output, outcome);
 }
 
-COEF_HOT bool console_close_output(ConsoleOutput* output, const ConsoleOutputOptions& options)
+COEF_HOT
+bool console_close_output(ConsoleOutput* output, const ConsoleOutputOptions& options)
 {
     coef_table_end(&output->table);
     const char* name = output->name.c_str();

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cpu_features.h"
-#include "code_placement.h"
 
 #include <cstddef>  // on glibc, defines __GLIBC__ and __GLIBC_MINOR__
+
+#include "code_placement.h"
 
 #if defined(__x86_64__) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
 // The header is C; clang's C++ lacks the _Bool that GCC's accepts.
@@ -18,7 +19,8 @@
 // state) before the program's first instruction: its answers cost nothing,
 // where each question of the processor's own costs a trip to the
 // hypervisor on a virtual machine.  Active means usable here.
-COEF_HOT static CpuFeatures ask_the_processor()
+COEF_HOT
+static CpuFeatures ask_the_processor()
 {
     return CpuFeatures{CPU_FEATURE_ACTIVE(FMA), true, CPU_FEATURE_ACTIVE(AVX),
                        CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(LZCNT)};
@@ -32,7 +34,8 @@ static const CpuFeatures& processor_features()
 
 #elif defined(__x86_64__)
 
-COEF_HOT static CpuFeatures ask_the_processor()
+COEF_HOT
+static CpuFeatures ask_the_processor()
 {
     // The processor model must be read before the first question, which a
     // caller running before the C++ runtime's own initialization needs.
@@ -72,7 +75,8 @@ static const CpuFeatures& processor_features()
 static CpuFeatures overriding = {};
 static bool overridden = false;
 
-COEF_HOT const CpuFeatures& cpu_features()
+COEF_HOT
+const CpuFeatures& cpu_features()
 {
     return overridden ? overriding : processor_features();
 }

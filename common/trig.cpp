@@ -12,8 +12,8 @@
 // has.
 
 #include "trig.h"
-#include "code_placement.h"
 
+#include "code_placement.h"
 #include "cpu_features.h"
 #include "trig_fast_phase.h"
 #include "trig_phases.h"
@@ -41,7 +41,8 @@ bool trig_cos_sin_fused(double a, double* cosine, double* sine)
     return trig_cos_sin_dekker(a, cosine, sine);
 }
 
-COEF_HOT bool trig_cos_sin_many_fused(const double* angles, int count, double* cosines, double* sines)
+COEF_HOT
+bool trig_cos_sin_many_fused(const double* angles, int count, double* cosines, double* sines)
 {
     return trig_cos_sin_many_dekker(angles, count, cosines, sines);
 }
@@ -70,7 +71,8 @@ bool trig_cos_sin(double a, double* cosine, double* sine)
     return trig_cos_sin_dekker(a, cosine, sine);
 }
 
-COEF_HOT bool trig_cos_sin_many(const double* angles, int count, double* cosines, double* sines)
+COEF_HOT
+bool trig_cos_sin_many(const double* angles, int count, double* cosines, double* sines)
 {
     if (cpu_features().fused_multiply_add)
         return trig_cos_sin_many_fused(angles, count, cosines, sines);

@@ -13,9 +13,9 @@
 #pragma once
 
 #include <cstddef>
-#include "code_placement.h"
 #include <cstdint>
 
+#include "code_placement.h"
 #include "trig.h"
 #include "trig_phases.h"
 #include "trig_table.h"
@@ -593,7 +593,8 @@ static inline bool trig_all_lanes(TrigLaneMask2 mask)
 // them are in flight at once, where one angle's whole chain would fill the
 // processor's window with little else.
 template <bool FUSED>
-COEF_HOT static inline bool trig_cos_sin_many_of(const double* angles, int count, double* cosines, double* sines)
+COEF_HOT
+static inline bool trig_cos_sin_many_of(const double* angles, int count, double* cosines, double* sines)
 {
     constexpr int GROUP_PAIRS = 32;
     bool decided = true;

@@ -5,8 +5,8 @@
 // static code of trig_fast_phase.h is compiled here, so nothing compiled
 // for the instruction can stand in for code that the other processors run.
 
-#include "trig_fast_phase.h"
 #include "code_placement.h"
+#include "trig_fast_phase.h"
 
 #if !defined(__FMA__) && !defined(__aarch64__)
 #error "compile this file with the fused multiply-add enabled (-mfma)"
@@ -17,7 +17,8 @@ bool trig_cos_sin_fused(double a, double* cosine, double* sine)
     return trig_cos_sin_of<true>(a, cosine, sine);
 }
 
-COEF_HOT bool trig_cos_sin_many_fused(const double* angles, int count, double* cosines, double* sines)
+COEF_HOT
+bool trig_cos_sin_many_fused(const double* angles, int count, double* cosines, double* sines)
 {
     return trig_cos_sin_many_of<true>(angles, count, cosines, sines);
 }

@@ -7,11 +7,11 @@
 // at its first precision).
 
 #include <atomic>
-#include "code_placement.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "code_placement.h"
 #include "trig.h"
 #include "trig_phases.h"
 #include "trig_table.h"
@@ -153,7 +153,8 @@ static void fixed_divide_small(Fixed a, std::uint32_t d)
 }
 
 // out = trunc(a * b), within 1 ULP below a*b; product holds 2n + 2 limbs.
-COEF_HOT static void fixed_multiply(Fixed out, Fixed a, Fixed b, std::uint32_t* product)
+COEF_HOT
+static void fixed_multiply(Fixed out, Fixed a, Fixed b, std::uint32_t* product)
 {
     int n = a.n;
     std::memset(product, 0, limb_bytes(2 * n + 2));
@@ -173,7 +174,8 @@ COEF_HOT static void fixed_multiply(Fixed out, Fixed a, Fixed b, std::uint32_t* 
 // The double nearest a, for a = 0 and 2^-1000 < a < 2^32 (ties to even,
 // though a bound of a true value is never one: the caller only compares
 // two).  The sine of 0, which only a test asks for, sums to 0.
-COEF_HOT static double fixed_to_double(Fixed a)
+COEF_HOT
+static double fixed_to_double(Fixed a)
 {
     int j0 = 0;
     while (j0 <= a.n && a.limb[j0] == 0)
@@ -294,7 +296,8 @@ enum SlowOutcome { SLOW_DECIDED, SLOW_UNDECIDED };
 // w.number[SLOW_POSITIVE], within *error ULPs, and in *negative whether the
 // value is negative (up to the sign of a that the caller puts); undecided
 // when the sign of the reduced argument is not yet known.
-COEF_HOT static SlowOutcome slow_series(double x, bool sine, SlowWorkspace& w, std::uint64_t* error, bool* negative)
+COEF_HOT
+static SlowOutcome slow_series(double x, bool sine, SlowWorkspace& w, std::uint64_t* error, bool* negative)
 {
     Fixed r = w.number[SLOW_R];
     Fixed r_squared = w.number[SLOW_R_SQUARED];
@@ -397,7 +400,8 @@ static SlowOutcome slow_attempt(double x, bool sine, SlowWorkspace& w, double* r
 // Attempts with up to this many fraction limbs use storage on the stack.
 static constexpr int SLOW_STACK_LIMBS = 192;
 
-COEF_HOT TrigSlowResult trig_slow_phase(double a, bool sine, int first_limbs, int max_limbs)
+COEF_HOT
+TrigSlowResult trig_slow_phase(double a, bool sine, int first_limbs, int max_limbs)
 {
     double x = __builtin_fabs(a);
     std::uint32_t stack_storage[SLOW_NUMBERS * (SLOW_STACK_LIMBS + 1) + 2 * SLOW_STACK_LIMBS + 2];
@@ -495,7 +499,8 @@ long trig_slow_phase_runs()
     return slow_phase_runs.load(std::memory_order_relaxed);
 }
 
-COEF_HOT bool trig_slow_phase_counted(double a, bool sine, double* value)
+COEF_HOT
+bool trig_slow_phase_counted(double a, bool sine, double* value)
 {
     slow_phase_runs.fetch_add(1, std::memory_order_relaxed);
     TrigSlowResult result = trig_slow_phase(a, sine, TRIG_SLOW_FIRST_LIMBS, TRIG_SLOW_MAX_LIMBS);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "code_placement.h"
 
 // NATURAL_OCTANT[k'' - 1]: the cosine's and the sine's T = floor(v * 2^128)
 // of 2*pi*k''/16384, k'' from 1 to 2048, each in two words, the high first.
@@ -13,6 +12,7 @@
 //     t < v < t + 2^-128  and  2^-12 < v < 1,
 // and that no midpoint between two doubles, two floats or two Q integers
 // (Q1 to Q31) lies in [t, t + 2^-128].
+#include "code_placement.h"
 #include "natural_table.inc"
 
 static_assert(NATURAL_OCTANT_ROWS == NATURAL_MAX_LENGTH / 8);

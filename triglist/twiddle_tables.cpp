@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "twiddle_tables.h"
-#include "code_placement.h"
 
+#include "code_placement.h"
 #include "natural_tables.h"
 #include "trig.h"
 
@@ -35,7 +35,8 @@ bool fill_position_table(int nq, std::int16_t positions[])
     return true;
 }
 
-COEF_HOT std::size_t twiddle_table_lines(int n)
+COEF_HOT
+std::size_t twiddle_table_lines(int n)
 {
     return n >= 4 ? 3 * static_cast<std::size_t>(n / 4) : 0;
 }
@@ -61,7 +62,8 @@ static int side_of(const void* context, std::size_t index, double d)
     return trig_side_of(run->angles[index], run->sine, d);
 }
 
-COEF_HOT TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefTableWriter* cosine_table, CoefTableWriter* sine_table)
+COEF_HOT
+TwiddleTablesResult write_twiddle_tables(int n, double pi, CoefTableWriter* cosine_table, CoefTableWriter* sine_table)
 {
     // The angle step divides by n, and a length beyond the count range
     // would overrun the position table: refused in every build.

@@ -2,11 +2,11 @@
 // The transform's contract, its cache of the W array and the choice of its
 // stages (radix2_fft_stages.h).
 #include "radix2_fft.h"
-#include "code_placement.h"
 
 #include <cstdlib>
 #include <memory>
 
+#include "code_placement.h"
 #include "cpu_features.h"
 #include "radix2_fft_stages.h"
 #include "trig.h"
@@ -39,7 +39,8 @@ static void release_w_array()
 // RADIX2_DATA_ALIGNMENT within as many bytes more: the first pair of
 // stages loads factors 2k and 2k + 1 together, in place, and no such load
 // then spans two cache lines.
-COEF_HOT static Radix2Result build_w_array(int stage_count)
+COEF_HOT
+static Radix2Result build_w_array(int stage_count)
 {
     int half = (1 << stage_count) / 2;
     if (half > 1) {
@@ -79,7 +80,8 @@ COEF_HOT static Radix2Result build_w_array(int stage_count)
     return RADIX2_DONE;
 }
 
-COEF_HOT Radix2Result radix2_fft(ComplexSample* data, int stage_count)
+COEF_HOT
+Radix2Result radix2_fft(ComplexSample* data, int stage_count)
 {
     if (stage_count < 0 || stage_count > RADIX2_MAX_STAGE_COUNT)
         return RADIX2_BAD_STAGE_COUNT;
@@ -107,7 +109,8 @@ COEF_HOT Radix2Result radix2_fft(ComplexSample* data, int stage_count)
     return RADIX2_DONE;
 }
 
-COEF_HOT int radix2_stage_count(int fft_size)
+COEF_HOT
+int radix2_stage_count(int fft_size)
 {
     int stage_count = 0;
     while (stage_count < 30 && (2 << stage_count) <= fft_size)
@@ -121,7 +124,8 @@ Radix2Cache radix2_fft_cache()
     return Radix2Cache{cached_stage_count, w_count, factors == nullptr ? nullptr : factors + 1, w_builds};
 }
 
-COEF_HOT void radix2_fft_release()
+COEF_HOT
+void radix2_fft_release()
 {
     release_w_array();
 }

@@ -3,8 +3,8 @@
 // split layout from 32 points on, and the reordering four entries at a
 // time.  Compiled for AVX alone and run only where cpu_features() finds it;
 // nothing here is inline code that another unit compiles too.
-#include "radix2_fft_stages.h"
 #include "code_placement.h"
+#include "radix2_fft_stages.h"
 
 #if !defined(__AVX__)
 #error "compile this file with AVX enabled (-mavx)"
@@ -42,7 +42,8 @@ static inline __m256d factor_pair(const ComplexSample* w, int point_count, int s
     return _mm256_loadu2_m128d(&w[(j + 1) * exponent_step].re, &w[j * exponent_step].re);
 }
 
-COEF_HOT static TailFactors tail_factors(const ComplexSample* w, int point_count)
+COEF_HOT
+static TailFactors tail_factors(const ComplexSample* w, int point_count)
 {
     TailFactors f = {};
     f.span2 = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&w[point_count / 4].re));
@@ -338,7 +339,8 @@ static void tail_split(ComplexSample* data, int point_count, const ComplexSample
 // The 256-bit butterflies' stages.  Their frame holds only the split runs'
 // factors (6 KiB): each page of the stack that a frame reaches costs a page
 // fault the first time, about 2 microseconds, a few percent of a light run.
-COEF_HOT __attribute__((noinline)) void radix2_wide_stages(ComplexSample* data, int point_count, const ComplexSample* w)
+COEF_HOT
+__attribute__((noinline)) void radix2_wide_stages(ComplexSample* data, int point_count, const ComplexSample* w)
 {
     if (point_count == 4) {
         tail_wide<4>(data, point_count, w);
@@ -375,7 +377,8 @@ COEF_HOT __attribute__((noinline)) void radix2_wide_stages(ComplexSample* data, 
 // was traded by its partner.  Timed on its own, this takes about 0.75 to
 // 0.9 of the time of one exchange at a time from 1024 to 16384 points,
 // except at 4096, where it takes slightly more.
-COEF_HOT __attribute__((noinline)) void radix2_wide_reorder(ComplexSample* data, int stage_count)
+COEF_HOT
+__attribute__((noinline)) void radix2_wide_reorder(ComplexSample* data, int stage_count)
 {
     int h = stage_count / 2;
     int middle_count = 1 + (stage_count & 1);

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "tap_file.h"
-#include "code_placement.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "code_placement.h"
 
 // The value of a line that must hold a tap, a number within the range of
 // doubles, and whether text follows its number.
@@ -27,7 +28,8 @@ static void begin(TapCount* count)
     count->text_after_line[0] = '\0';
 }
 
-COEF_HOT void tap_file_read_lines(CoefReader* tap_file, TapCount* count, double taps[MAX_TAP_COUNT], bool strict)
+COEF_HOT
+void tap_file_read_lines(CoefReader* tap_file, TapCount* count, double taps[MAX_TAP_COUNT], bool strict)
 {
     begin(count);
     // Strict: the last line read was a first piece of a longer line, cut

@@ -11,7 +11,6 @@
 // byte, oddities included: users and their scripts rely on them.
 
 #include <cstdio>
-#include "code_placement.h"
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "code_placement.h"
 #include "coef_file.h"
 #include "console.h"
 #include "count.h"
@@ -191,7 +191,8 @@ const Part IMAGINARY_PARTS = {&ComplexSample::im, "imaginary parts"};
 // Writes one part of every entry to an output and closes it; checking, the
 // result tells whether its file holds what would be written.  first: null
 // for the real parts, the real parts' output for the imaginary parts.
-COEF_HOT static bool write_part(ConsoleOutput* output, const ConsoleOutput* first, const ComplexSample* data, int fft_size,
+COEF_HOT
+static bool write_part(ConsoleOutput* output, const ConsoleOutput* first, const ComplexSample* data, int fft_size,
                        const Part& part, const ConsoleOutputOptions& options, const std::string& tap_name)
 {
     int entries = written_entries(fft_size);
