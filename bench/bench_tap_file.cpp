@@ -49,24 +49,6 @@ void BM_tap_file_read_lines(benchmark::State& state)
 }
 BENCHMARK(BM_tap_file_read_lines);
 
-// The whole pass: every line read, checked and converted once, its tap kept.
-void BM_tap_file_reading_pass(benchmark::State& state)
-{
-    CoefReader* reader = nullptr;
-    coef_open(tap_file_path(), &reader);
-    std::vector<double> taps(MAX_TAP_COUNT);
-    TapCount count;
-    for (auto _ : state) {
-        coef_rewind(reader);
-        tap_file_read_lines(reader, &count, taps.data());
-        benchmark::DoNotOptimize(count.tap_count);
-        benchmark::ClobberMemory();
-    }
-    coef_close_reader(reader);
-    state.SetItemsProcessed(state.iterations() * count.tap_count);
-}
-BENCHMARK(BM_tap_file_reading_pass);
-
 // The pass as xfercoef makes it, paired round by round with glibc's strtod
 // converting each of the same lines once, from memory.  b_ns, the median
 // of the pass's rounds per tap, is the figure with a goal; ratio

@@ -98,12 +98,6 @@ long run_process(const std::vector<std::string>& argv, const std::string& input_
     return usage.ru_minflt;
 }
 
-double median(std::vector<long> values)
-{
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return static_cast<double>(values[values.size() / 2]);
-}
-
 constexpr int PEAK_RUNS = 15;
 
 double peak_memory(const std::vector<std::string>& argv, const std::string& input)

@@ -10,6 +10,14 @@
 #include <chrono>
 #include <vector>
 
+// The median of the values (the upper one of an even count).
+template <typename T>
+double median(std::vector<T> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return static_cast<double>(values[values.size() / 2]);
+}
+
 // Runs a then b once per benchmark iteration, each timed on its own, and
 // reports the median of the ratios b/a as the counter "ratio" (and the
 // medians of each as a_ns and b_ns per item).
@@ -29,10 +37,6 @@ void paired_ratio(benchmark::State& state, long items, A a, B b)
         b_times.push_back(b_seconds);
         ratios.push_back(b_seconds / a_seconds);
     }
-    auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
     state.counters["ratio"] = median(ratios);
     state.counters["a_ns"] = median(a_times) * 1e9 / items;
     state.counters["b_ns"] = median(b_times) * 1e9 / items;

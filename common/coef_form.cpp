@@ -703,11 +703,11 @@ std::size_t coef_table_bytes(const CoefForm& form, std::size_t count)
 {
     if (layout_of(form) != COEF_LINES)
         return 0;
-    if (kind_of(form) != Q_INTEGERS)
-        return count * COEF_LINE_BYTES;
-    // As put_line writes them: "0x" and the word's digits, or the field; then CR LF.
-    int line = form.hex ? 2 + q_word_bits(form.q_bits) / 4 + 2 : coef_q_field_width(form.q_bits) + 2;
-    return count * static_cast<std::size_t>(line);
+    // Every line of the form is as long as a zero's.
+    CoefTableWriter out = {};
+    out.form = form;
+    char line[COEF_LINE_BUFFER_SIZE];
+    return count * put_line(&out, Value{}, line);
 }
 
 COEF_HOT

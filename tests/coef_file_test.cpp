@@ -766,24 +766,6 @@ TEST(CoefCheck, ComparesWithinATolerance)
     EXPECT_EQ(coef_open_check_within(dir.path.c_str(), nullptr, 0, &checker, nullptr), COEF_OPEN_FAILED);
 }
 
-// The text with every CR LF an LF, or with a CR before every LF.
-std::string lf_ends(const std::string& text)
-{
-    std::string lines;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            lines += text[i];
-    return lines;
-}
-
-std::string cr_lf_ends(const std::string& text)
-{
-    std::string lines;
-    for (char c : text)
-        lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return lines;
-}
-
 // A stored file checked byte for byte against a table of the form: what
 // the check finds.
 CoefCheck check_table(const std::string& file, const std::vector<double>& values, const CoefForm& form)
@@ -807,9 +789,9 @@ TEST(CoefCheck, TellsOtherLineEndsFromOtherDifferences)
     const std::string table = written_table(values, lines), array = written_table(values, c_array);
     std::string lf_but_line_2 = table;
     lf_but_line_2.erase(2 * COEF_LINE_BYTES - 2, 1);
-    std::string lf_and_line_3_differs = lf_ends(table);
+    std::string lf_and_line_3_differs = lf_line_ends(table);
     lf_and_line_3_differs[lf_and_line_3_differs.size() - 2] = '1';
-    std::string cr_lf_but_the_last = cr_lf_ends(array);
+    std::string cr_lf_but_the_last = cr_lf_line_ends(array);
     cr_lf_but_the_last.erase(cr_lf_but_the_last.size() - 2, 1);
     struct Case {
         const char* name;
@@ -820,15 +802,15 @@ TEST(CoefCheck, TellsOtherLineEndsFromOtherDifferences)
         long long file_lines;
     };
     const Case cases[] = {
-        {"LF where the lines have CR LF", lines, lf_ends(table), COEF_CHECK_LF_ENDS, 0, 3},
+        {"LF where the lines have CR LF", lines, lf_line_ends(table), COEF_CHECK_LF_ENDS, 0, 3},
         {"LF on one line", lines, lf_but_line_2, COEF_CHECK_DIFFERS, 2, 3},
         {"LF, and a line differs after the first", lines, lf_and_line_3_differs, COEF_CHECK_DIFFERS, 1, 3},
-        {"LF, and a line short", lines, lf_ends(table).substr(0, 2 * (COEF_LINE_BYTES - 1)), COEF_CHECK_LINE_COUNT, 0, 2},
+        {"LF, and a line short", lines, lf_line_ends(table).substr(0, 2 * (COEF_LINE_BYTES - 1)), COEF_CHECK_LINE_COUNT, 0, 2},
         {"a CR before the CR LF", lines, table.substr(0, 22) + "\r" + table.substr(22), COEF_CHECK_DIFFERS, 1, 3},
-        {"CR LF where a C array has LF", c_array, cr_lf_ends(array), COEF_CHECK_CR_LF_ENDS, 0, 4},
+        {"CR LF where a C array has LF", c_array, cr_lf_line_ends(array), COEF_CHECK_CR_LF_ENDS, 0, 4},
         {"CR LF but on the last line", c_array, cr_lf_but_the_last, COEF_CHECK_DIFFERS, 1, 4},
-        {"CR LF, and a line more", c_array, cr_lf_ends(array) + "\r\n", COEF_CHECK_LINE_COUNT, 0, 5},
-        {"CR LF, and a CR more at the end", c_array, cr_lf_ends(array) + "\r", COEF_CHECK_LINE_COUNT, 0, 5},
+        {"CR LF, and a line more", c_array, cr_lf_line_ends(array) + "\r\n", COEF_CHECK_LINE_COUNT, 0, 5},
+        {"CR LF, and a CR more at the end", c_array, cr_lf_line_ends(array) + "\r", COEF_CHECK_LINE_COUNT, 0, 5},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);

@@ -222,9 +222,9 @@ bool can_hide_dev_null()
 // the locale that the C library has: one it lacks would make every name
 // outside ASCII name no file.
 struct LocaleSource {
-    bool found;
     std::string folder;
-    std::string why;  // when not found
+    std::string why;  // when it cannot be found
+    bool found() const { return why.empty(); }
 };
 
 static const LocaleSource& locale_source(const std::string& locale)
@@ -234,7 +234,7 @@ static const LocaleSource& locale_source(const std::string& locale)
     auto known = sources.find(locale);
     if (known != sources.end())
         return known->second;
-    LocaleSource source = {true, "", ""};
+    LocaleSource source = {"", ""};
     if (locale_t own = newlocale(LC_ALL_MASK, locale.c_str(), nullptr)) {
         freelocale(own);
     } else {
@@ -245,7 +245,7 @@ static const LocaleSource& locale_source(const std::string& locale)
         if (std::system(command.c_str()) == 0)
             source.folder = made.path;
         else
-            source = {false, "", "the locale " + locale + " cannot be made here (localedef, Debian's locales)"};
+            source = {"", "the locale " + locale + " cannot be made here (localedef, Debian's locales)"};
     }
     return sources.emplace(locale, source).first->second;
 }
@@ -320,7 +320,7 @@ static Child start(const std::string& path, const std::string& dir, const RunCon
         for (int fd : conditions.closed)
             close(fd);
         if (locale != nullptr) {
-            if (!locale->found)
+            if (!locale->found())
                 child_fails(locale->why, 125);
             setenv("LC_ALL", conditions.locale.c_str(), 1);
             if (!locale->folder.empty())
@@ -778,7 +778,7 @@ void end_to_end_check(const std::string& path, const EndToEndCase& c)
     ScratchDir dir;
     if (!c.conditions.small_disk.empty() && !mount_small_disk(dir / c.conditions.small_disk))
         GTEST_SKIP() << c.name << ": no small file system can be mounted here (root can)";
-    if (!c.conditions.locale.empty() && !locale_source(c.conditions.locale).found)
+    if (!c.conditions.locale.empty() && !locale_source(c.conditions.locale).found())
         GTEST_SKIP() << c.name << ": " << locale_source(c.conditions.locale).why;
     if (c.conditions.unprivileged && chmod(dir.path.c_str(), 0777) != 0)
         throw std::runtime_error("chmod failed");

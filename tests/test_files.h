@@ -21,6 +21,10 @@ void file_write(const std::string& path, const std::string& bytes);
 std::string file_read(const std::string& path);
 bool file_exists(const std::string& path);
 
+// The text with every CR LF an LF, or with a CR before every LF.
+std::string lf_line_ends(const std::string& text);
+std::string cr_lf_line_ends(const std::string& text);
+
 // A folder whose path is longer than the 260 characters of Windows's
 // classic limit, and a path's Windows spelling (backslashes).
 inline const std::string LONG_DIR = std::string(200, 'd') + "/" + std::string(70, 'e');

@@ -625,16 +625,6 @@ std::string six_decimals(const char* name)
     return lines;
 }
 
-// The text with every CR LF an LF.
-std::string lf_line_ends(const std::string& text)
-{
-    std::string lines;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            lines += text[i];
-    return lines;
-}
-
 // Q integer lines as another generator writes them: no blanks before the
 // number, LF line ends, and +1.0 as 2^15.
 std::string other_q_generator(const std::string& q_lines)

@@ -72,15 +72,6 @@ std::string ignored_text(int line_number, const std::string& line, const std::st
            std::to_string(line_number) + ":" + line + "\n";
 }
 
-// The text with a CR before every LF.
-std::string with_cr_lf(const std::string& text)
-{
-    std::string lines;
-    for (char c : text)
-        lines += c == '\n' ? "\r\n" : std::string(1, c);
-    return lines;
-}
-
 std::string repeat(const std::string& text, int times)
 {
     std::string result;
@@ -112,6 +103,31 @@ const std::string RE3 =
     " 6.00000000000000e+000\r\n-2.00000000000000e+000\r\n 2.00000000000000e+000\r\n-2.00000000000000e+000\r\n";
 const std::string IM3 =
     " 0.00000000000000e+000\r\n-2.00000000000000e+000\r\n 0.00000000000000e+000\r\n 2.00000000000000e+000\r\n";
+
+// Each part of TAPS3's transform as a C array of its name, of the taps from
+// the tap file shown.
+std::string part_doubles(const std::string& part, const std::string& values, const std::string& name,
+                         const std::string& taps)
+{
+    return "/* xfercoef: " + part + ", 4 points, taps from " + taps + " */\n"
+           "static const double " + name + "[4] = {\n    " + values + ",\n};\n";
+}
+
+std::string re_doubles(const std::string& name, const std::string& taps = "taps.txt")
+{
+    return part_doubles("real parts",
+                        "6.0000000000000000e+000, -1.9999999999999998e+000, 2.0000000000000000e+000, "
+                        "-2.0000000000000000e+000",
+                        name, taps);
+}
+
+std::string im_doubles(const std::string& name, const std::string& taps = "taps.txt")
+{
+    return part_doubles("imaginary parts",
+                        "0.0000000000000000e+000, -2.0000000000000000e+000, 0.0000000000000000e+000, "
+                        "2.0000000000000000e+000",
+                        name, taps);
+}
 
 TEST(Xfercoef, ConvertsTapFiles)
 {
@@ -865,24 +881,6 @@ TEST(Xfercoef, WritesCArrays)
             options.push_back(answer);
         return RunConditions{.arguments = options};
     };
-    // Each part as an array of its name, of the taps from the tap file shown.
-    auto part_doubles = [](const std::string& part, const std::string& values, const std::string& name,
-                           const std::string& taps) {
-        return "/* xfercoef: " + part + ", 4 points, taps from " + taps + " */\n"
-               "static const double " + name + "[4] = {\n    " + values + ",\n};\n";
-    };
-    auto re_doubles = [&](const std::string& name, const std::string& taps = "taps.txt") {
-        return part_doubles("real parts",
-                            "6.0000000000000000e+000, -1.9999999999999998e+000, 2.0000000000000000e+000, "
-                            "-2.0000000000000000e+000",
-                            name, taps);
-    };
-    auto im_doubles = [&](const std::string& name, const std::string& taps = "taps.txt") {
-        return part_doubles("imaginary parts",
-                            "0.0000000000000000e+000, -2.0000000000000000e+000, 0.0000000000000000e+000, "
-                            "2.0000000000000000e+000",
-                            name, taps);
-    };
     const std::string RE_DOUBLES = re_doubles("re");
     const std::string IM_DOUBLES = im_doubles("im");
     // Names that only one character of UTF-8 tells apart from ASCII, each
@@ -915,9 +913,9 @@ TEST(Xfercoef, WritesCArrays)
          {"re.h", "im.h"}, {.arguments = {"--c-array", "taps.txt", "8", "re.h", "im.h"}}},
         {"checked", {TAPS3, {"re.h", RE_DOUBLES}, {"im.h", IM_DOUBLES}}, "", "", "", 0, {}, {},
          args({"--c-array", "--check"})},
-        {"checked, with CR LF line ends", {TAPS3, {"re.h", with_cr_lf(RE_DOUBLES)}, {"im.h", IM_DOUBLES}}, "", "",
+        {"checked, with CR LF line ends", {TAPS3, {"re.h", cr_lf_line_ends(RE_DOUBLES)}, {"im.h", IM_DOUBLES}}, "", "",
          "re.h has CR LF line ends; the computed table has LF\n", 1, {}, {}, args({"--c-array", "--check"})},
-        {"checked, with CR LF line ends but the last", {TAPS3, {"re.h", with_cr_lf(RE_DOUBLES).substr(0, RE_DOUBLES.size()) + "};\n"},
+        {"checked, with CR LF line ends but the last", {TAPS3, {"re.h", cr_lf_line_ends(RE_DOUBLES).substr(0, RE_DOUBLES.size()) + "};\n"},
                                                          {"im.h", IM_DOUBLES}},
          "", "", "re.h differs from the computed table at line 1\n", 1, {}, {}, args({"--c-array", "--check"})},
         // Both arrays of a run can be included in one file.
@@ -949,10 +947,8 @@ TEST(Xfercoef, ChecksStoredTablesInsteadOfWriting)
     const File RE = {"re.txt", RE3}, IM = {"im.txt", IM3};
     const File Q_RE = {"re.txt", " 24576\r\n -8192\r\n  8192\r\n -8192\r\n"},
                Q_IM = {"im.txt", "     0\r\n -8192\r\n     0\r\n  8192\r\n"};
-    const std::string RE3_LF =
-        " 6.00000000000000e+000\n-2.00000000000000e+000\n 2.00000000000000e+000\n-2.00000000000000e+000\n";
-    const std::string IM3_LF =
-        " 0.00000000000000e+000\n-2.00000000000000e+000\n 0.00000000000000e+000\n 2.00000000000000e+000\n";
+    const std::string RE3_LF = lf_line_ends(RE3);
+    const std::string IM3_LF = lf_line_ends(IM3);
     const Case cases[] = {
         {"both the same", {TAPS3, RE, IM}, "", "", "", 0, {}, {}, args({CHECK})},
         {"the first line differs", {TAPS3, {"re.txt", L3 + L2 + L3 + L2}, IM}, "", "",
@@ -1060,11 +1056,7 @@ TEST(Xfercoef, StopsCheckingAFileThatIsNotRegularAtTheTablesEnd)
          LINUX_ONLY},
         // Its CRs are read beyond the table's bytes, and one byte more.
         {"a pipe of the table with CR LF line ends again and again",
-         {TAPS3, {"re.fifo", with_cr_lf("/* xfercoef: real parts, 4 points, taps from taps.txt */\n"
-                                        "static const double re[4] = {\n"
-                                        "    6.0000000000000000e+000, -1.9999999999999998e+000, "
-                                        "2.0000000000000000e+000, -2.0000000000000000e+000,\n};\n"),
-                  GIVEN_FIFO_ENDLESS},
+         {TAPS3, {"re.fifo", cr_lf_line_ends(re_doubles("re")), GIVEN_FIFO_ENDLESS},
           {"im.h", "x"}},
          "", "", "re.fifo differs from the computed table at line 1\nim.h has 1 lines; the computed table has 4\n",
          1, {}, {}, args({CHECK, "--c-array"}, "re.fifo", "im.h"), LINUX_ONLY},

@@ -233,6 +233,10 @@ def tokens(text):
             yield match.lastgroup, match.group()
 
 
+# The bracket that closes each opening one.
+CLOSING = {'(': ')', '{': '}', '[': ']'}
+
+
 def skip_group(toks, at, opening, closing):
     """The index after the group that opens at toks[at]."""
     depth = 0
@@ -255,7 +259,7 @@ def skip_template_head(toks, at):
     while at < len(toks):
         value = toks[at][1]
         if value in '({[':
-            at = skip_group(toks, at, value, {'(': ')', '{': '}', '[': ']'}[value])
+            at = skip_group(toks, at, value, CLOSING[value])
             continue
         if value == '<':
             depth += 1
@@ -358,7 +362,7 @@ def declared_names(text, keywords):
             while at < len(toks) and toks[at][1] not in (',', ';'):
                 opening = toks[at][1]
                 if opening in '({[':
-                    at = skip_group(toks, at, opening, {'(': ')', '{': '}', '[': ']'}[opening])
+                    at = skip_group(toks, at, opening, CLOSING[opening])
                 else:
                     at += 1
             continue
@@ -395,7 +399,7 @@ def enumeration_constants(body, keywords):
             names.add(body[at][1])
         while at < len(body) and body[at][1] != ',':
             opening = body[at][1]
-            at = skip_group(body, at, opening, {'(': ')', '{': '}', '[': ']'}[opening]) if opening in '({[' \
+            at = skip_group(body, at, opening, CLOSING[opening]) if opening in '({[' \
                 else at + 1
         at += 1
     return names

@@ -2,8 +2,8 @@
 // TRIGLIST: writes the Cosine table and the Sine table of QUADBFLY.ASM for
 // an FFT length that the user answers.  The banner's statements about valid
 // lengths are shown, and a length against them warned of, not enforced:
-// every length but 0 in the count range is computed as it comes.  Only the dialogue and the console print and end
-// the program.
+// every length but 0 in the count range is computed as it comes.  Only the
+// dialogue and the console print and end the program.
 
 #include <cstdio>
 #include <cstring>

@@ -367,13 +367,13 @@ int main(int argc, char** argv)
     bool same = true;
     ConsoleOutput real;
     console_open_output("\nEnter the output filename for real coefficients: ", kept, KEPT_FILE_COUNT, options,
-                        static_cast<std::size_t>(fft_size), &real);
+                        static_cast<std::size_t>(written_entries(fft_size)), &real);
     bool real_waits = coef_writer_in_place(real.file);
     if (!real_waits)
         same = write_part(&real, nullptr, data, fft_size, REAL_PARTS, options, tap_name);
     ConsoleOutput imaginary;
     console_open_output("\nEnter the output filename for imaginary coefficients: ", kept, KEPT_FILE_COUNT, options,
-                        static_cast<std::size_t>(fft_size), &imaginary);
+                        static_cast<std::size_t>(written_entries(fft_size)), &imaginary);
     if (real_waits)
         same = write_part(&real, nullptr, data, fft_size, REAL_PARTS, options, tap_name);
     same = write_part(&imaginary, &real, data, fft_size, IMAGINARY_PARTS, options, tap_name) && same;
